@@ -1,0 +1,194 @@
+#include "tests/support/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+long long MsSince(SteadyClock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// Reads what is there; false once the pipe is at its end.
+bool Drain(int fd, std::string& into) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    return false;
+  }
+}
+
+int StatusToExitCode(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+[[noreturn]] void ExecChild(const std::string& path, const std::vector<std::string>& args,
+                            const std::string& cwd, int in, int out, int err) {
+  // Its own process group, so that a timeout ends the program and whatever it started.
+  setpgid(0, 0);
+  dup2(in, STDIN_FILENO);
+  dup2(out, STDOUT_FILENO);
+  dup2(err, STDERR_FILENO);
+  // The test process ignores SIGPIPE; the program must start with the default.
+  signal(SIGPIPE, SIG_DFL);
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+    dprintf(STDERR_FILENO, "RunProgram: cannot enter %s: %s\n", cwd.c_str(), strerror(errno));
+    _exit(127);
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(path.c_str(), argv.data());
+  dprintf(STDERR_FILENO, "RunProgram: cannot start %s: %s\n", path.c_str(), strerror(errno));
+  _exit(127);
+}
+
+}  // namespace
+
+std::string BinDir() {
+  return EWC_BIN_DIR;
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& cwd, const std::string& input, int timeoutMs) {
+  signal(SIGPIPE, SIG_IGN);
+  const std::string path =
+      program.find('/') == std::string::npos ? BinDir() + "/" + program : program;
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
+      pipe2(errPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("RunProgram: pipe: ") + strerror(errno));
+  }
+
+  ProgramResult result;
+  const SteadyClock::time_point start = SteadyClock::now();
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("RunProgram: fork: ") + strerror(errno));
+  if (pid == 0) ExecChild(path, args, cwd, inPipe[0], outPipe[1], errPipe[1]);
+  setpgid(pid, pid);  // also here, so the group exists before any kill
+
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  int toChild = inPipe[1];
+  int fromOut = outPipe[0];
+  int fromErr = errPipe[0];
+  for (int fd : {toChild, fromOut, fromErr}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+
+  size_t written = 0;
+  if (input.empty()) CloseFd(toChild);
+  int status = 0;
+  bool exited = false;
+  for (;;) {
+    long long left = timeoutMs - MsSince(start);
+    if (left <= 0) {
+      kill(-pid, SIGKILL);
+      result.timedOut = true;
+      break;
+    }
+    if (fromOut < 0 && fromErr < 0) {
+      // Both output pipes are closed: wait for the end without spinning hard.
+      pid_t r = waitpid(pid, &status, WNOHANG);
+      if (r == pid) {
+        exited = true;
+        break;
+      }
+      poll(nullptr, 0, static_cast<int>(std::min<long long>(left, 5)));
+      continue;
+    }
+    pollfd fds[3];
+    int n = 0;
+    int inSlot = -1, outSlot = -1, errSlot = -1;
+    if (toChild >= 0) fds[inSlot = n++] = {toChild, POLLOUT, 0};
+    if (fromOut >= 0) fds[outSlot = n++] = {fromOut, POLLIN, 0};
+    if (fromErr >= 0) fds[errSlot = n++] = {fromErr, POLLIN, 0};
+    int ready = poll(fds, static_cast<nfds_t>(n), static_cast<int>(left));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::string("RunProgram: poll: ") + strerror(errno));
+    }
+    if (inSlot >= 0 && fds[inSlot].revents != 0) {
+      ssize_t w = write(toChild, input.data() + written, input.size() - written);
+      if (w > 0) written += static_cast<size_t>(w);
+      if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+        CloseFd(toChild);
+      }
+    }
+    if (outSlot >= 0 && fds[outSlot].revents != 0 && !Drain(fromOut, result.out)) {
+      CloseFd(fromOut);
+    }
+    if (errSlot >= 0 && fds[errSlot].revents != 0 && !Drain(fromErr, result.err)) {
+      CloseFd(fromErr);
+    }
+  }
+  CloseFd(toChild);
+  CloseFd(fromOut);
+  CloseFd(fromErr);
+  if (!exited) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  result.exitCode = StatusToExitCode(status);
+  result.elapsedMs = MsSince(start);
+  return result;
+}
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/ewc-test-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    throw std::runtime_error(std::string("TempDir: mkdtemp: ") + strerror(errno));
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("WriteFileBytes: cannot write " + path);
+}
+
+bool PathExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
