@@ -1,0 +1,73 @@
+// The door kit: every byte between a door program and its caller goes
+// through here. It keeps the caller's line and the local screen, and it
+// supervises the session (clock, time limit, inactivity, carrier, the
+// sysop's keys) at every print and every wait.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+
+class CallerLine;  // kit/caller_line.h
+
+using DoorMessages = std::array<std::string, 37>;  // message n is [n - 1]
+using DoorSettings = std::array<int16_t, 20>;      // setting n is [n - 1]
+
+// Thrown to end the program: by DoorExit and by every end the kit itself
+// decides (time used up, inactivity, carrier loss, Alt-H/R/X). The program's
+// main catches it and returns exitCode; nothing after the throw point runs.
+struct DoorSessionEnd {
+  int exitCode = 0;
+};
+
+class DoorKit {
+ public:
+  // `line` replaces the caller's line that DoorSetup would otherwise open
+  // (tests pass a scripted line); nullptr means the process's own streams.
+  explicit DoorKit(Clock& clock, std::unique_ptr<CallerLine> line = nullptr);
+  ~DoorKit();  // restores the terminal on every way out
+
+  void DoorSetup(const DoorMessages& messages, const DoorSettings& settings, int portMode,
+                 int flowControl, int interruptLine);
+  void DoorSetOption(int slot, int value);
+  void DoorSetText(int slot, const std::string& text);
+
+  void DoorPrint(std::string_view text);
+  void DoorPrintLine(std::string_view text);
+  void DoorLocate(int row, int column);
+  void DoorColor(int foreground, int background);
+  void DoorClearScreen();
+  std::string DoorCenter(std::string_view text);
+  std::string DoorGetKey();
+  void DoorInputLine(std::string_view prompt, std::string& result, int foreground, int background,
+                     int maxLength);
+  std::string DoorPromptKey(std::string_view prompt, std::string_view allowedKeys, int mode);
+  void DoorShowFile(const std::string& fileName, int pauseOnly);
+  int32_t DoorMinutesLeft();
+  [[noreturn]] void DoorExit();
+
+  // A supervised wait of `ticks` clock ticks (18.2 a second).
+  void DoorWaitTicks(int ticks);
+  // Runs a child program through the command layer: output is flushed and
+  // the terminal handed to the child first, and taken back afterwards.
+  int DoorRunCommand(std::string_view commandLine);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Lower-cases the text, then upper-cases the first character and every
+// character after an apostrophe, blank, hyphen or full stop.
+std::string ProperName(std::string_view text);
+
+// Splits at `separator` into at most `count` words, keeping empty pieces.
+std::vector<std::string> SplitWords(std::string_view text, int count, char separator);
+
+int DoorNetworkQuery();
+int DoorMultitasker();

@@ -1,0 +1,17 @@
+// The command layer: the programs' stand-in for the DOS command interpreter.
+//
+// A command line is split at blanks into a program name and its arguments and
+// the program is started directly, never through a shell, so text that came
+// from a file or a caller can never become a shell command. Built in: copy,
+// cd, echo off / @echo off, call, and .bat files run line by line with %0-%9
+// replaced. ">nul", "> nul" and "<nul" redirect to /dev/null.
+#pragma once
+
+#include <string_view>
+
+// Runs one command line in the current working directory and waits for it.
+// Children inherit the standard streams and the working directory. The
+// result is the child's exit status, 0 for a built-in, or -1 when the
+// program was not found (reported on standard error). Callers in the game
+// do not examine it, as the programs never look at exit codes.
+int RunCommand(std::string_view commandLine);

@@ -1,0 +1,26 @@
+// File names as the programs spell them, mapped onto the real directory entries.
+//
+// Every name a program builds is resolved without regard to letter case, one
+// component at a time: an exact match first, else the entry that matches
+// ignoring case. Both '\' and '/' separate components. A component with no
+// match keeps its spelling, so a file that is created gets the name as given.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The real path for a spelled one ("CASINO.PLY" -> "casino.ply" when that exists).
+std::string ResolvePath(std::string_view spelled);
+
+// dir + "/" + name; an empty dir gives name alone. Paths the programs build
+// are joined this way.
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+// The path with every '\' turned into '/'.
+std::string NormaliseSeparators(std::string_view path);
+
+// The last component of a path (after the last '\' or '/').
+std::string BaseName(std::string_view path);
+
+// True when the two texts are equal ignoring ASCII letter case.
+bool SameIgnoringCase(std::string_view a, std::string_view b);

@@ -1,0 +1,13 @@
+// A file error that ends the program with one clear line on standard error.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class FileError : public std::runtime_error {
+ public:
+  // "operation path: reason"; the reason is strerror(errnum) when errnum is
+  // not 0, else `reason`.
+  FileError(const std::string& operation, const std::string& path, int errnum,
+            const std::string& reason = "");
+};

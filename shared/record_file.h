@@ -1,0 +1,36 @@
+// A headerless file of fixed-size records, read and written whole with one
+// positioned read or write each.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+class RecordFile {
+ public:
+  enum class Open { CreateIfMissing, ExistingOnly };
+
+  // Opens the file for reading and writing (name resolved case-blind).
+  // Throws FileError when that fails.
+  RecordFile(const std::string& path, size_t recordSize, Open mode = Open::CreateIfMissing);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Record `index` counted from 0. Bytes beyond the end of the file read as 0.
+  Bytes Read(int64_t index) const;
+  // Writes record `index` in place; a gap before it reads as zero bytes.
+  void Write(int64_t index, const Bytes& record);
+  // Whole records in the file.
+  int64_t RecordCount() const;
+
+  const std::string& path() const { return path_; }
+  size_t recordSize() const { return recordSize_; }
+
+ private:
+  std::string path_;
+  size_t recordSize_;
+  int fd_;
+};

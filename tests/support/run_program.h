@@ -1,0 +1,43 @@
+// Running the real programs in tests: a temporary directory, real files, and
+// the caller's bytes scripted over the standard streams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+  int exitCode = -1;  // the exit status, or 128 + signal number
+  std::string out;    // everything the program wrote to standard output
+  std::string err;    // everything it wrote to standard error
+  bool timedOut = false;
+  long long elapsedMs = 0;
+};
+
+// Starts `program` (a path, or a bare name looked up in BinDir()) with `args`
+// in `cwd`, writes `input` to its standard input and then closes it, and
+// collects its output until it ends. A program still running after
+// `timeoutMs` is killed and `timedOut` is set.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& cwd, const std::string& input = "",
+                         int timeoutMs = 10000);
+
+// The folder holding the built programs (build/bin).
+std::string BinDir();
+
+// A fresh directory under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool PathExists(const std::string& path);
