@@ -1,0 +1,90 @@
+#include "launcher/launcher.h"
+
+#include <algorithm>
+
+#include "platform/paths.h"
+#include "shared/exchange_file.h"
+#include "shared/number_text.h"
+#include "shared/text_file.h"
+
+namespace {
+
+constexpr size_t kDropLinesKept = 14;
+constexpr size_t kTimeLine = 5;  // the drop file's minutes-left line, from 1
+
+const char kNewsSeparator[] = "`.                                `2-`0=`2-`0=`2-`0=`2-         ";
+
+std::string NodeFile(const char* prefix, int nodeNumber) {
+  return prefix + IntText(nodeNumber);
+}
+
+}  // namespace
+
+std::string NewsAmount(int64_t value) {
+  std::string text = IntText(value < 0 ? -value : value);
+  if (text.size() > 3) text.insert(text.size() - 3, ",");
+  if (text.size() > 7) text.insert(text.size() - 7, ",");
+  return text;
+}
+
+std::vector<std::string> NewsLines(std::string_view gameAlias, int64_t sessionNet,
+                                   int64_t lotteryWon) {
+  std::string opening = "  `9Casino News; `0" + std::string(gameAlias);
+  std::vector<std::string> lines;
+  if (sessionNet > 0) {
+    lines.push_back(opening + "`2 won `0" + NewsAmount(sessionNet) + " `2at the casino!");
+    lines.push_back(kNewsSeparator);
+  }
+  if (sessionNet < 0) {
+    lines.push_back(opening + "`2 lost `0" + NewsAmount(-sessionNet) + " `2at the casino!");
+    lines.push_back(kNewsSeparator);
+  }
+  if (lotteryWon > 0)
+    lines.push_back(opening + "`2 won `0" + NewsAmount(lotteryWon) + " `2in the `$Lottery today!");
+  return lines;
+}
+
+std::vector<std::string> DropLinesWithTime(const std::vector<std::string>& dropLines,
+                                           const std::string& timeLine) {
+  std::vector<std::string> lines(dropLines.begin(),
+                                 dropLines.begin() + std::min(dropLines.size(), kDropLinesKept));
+  if (lines.size() >= kTimeLine) lines[kTimeLine - 1] = timeLine;
+  return lines;
+}
+
+int64_t CallerRecordNumber(const std::vector<std::string>& dropLines) {
+  return int64_t{RoundToInt32(TextValue(dropLines.empty() ? "" : dropLines[0]))} + 1;
+}
+
+void ReadVisitStart(LauncherState& state) {
+  state.dropLines = ReadTextLines(state.call.dropFilePath);
+  state.recordBefore = CasinoPlayerFile("casino.ply").Read(CallerRecordNumber(state.dropLines));
+}
+
+bool SettleVisit(const LauncherState& state, const CommandRunner& runCommand) {
+  CasinoPlayerFile players("casino.ply");
+  CasinoPlayer record = players.Read(CallerRecordNumber(state.dropLines));
+  if (record == state.recordBefore) return false;
+
+  // Two's complement wrap, as the 32-bit field holds it.
+  record.dayNet = static_cast<int32_t>(int64_t{record.dayNet} + record.sessionNet);
+  players.Write(record.recordNumber, record);
+
+  WriteTextLines(NodeFile("wyrmtmp.", state.nodeNumber),
+                 DropLinesWithTime(state.dropLines, state.call.minutesLeft));
+
+  std::string exchangeFile = NodeFile("temp.", state.nodeNumber);
+  WriteFormB(exchangeFile, ExchangeFormB{record.recordNumber, record.playerName, record.goldInHand,
+                                         record.goldInBank, record.level, record.carriedHostValue});
+  runCommand("Pelvan Write " + IntText(record.recordNumber - 1) + " " + exchangeFile + " " +
+             JoinPath(state.hostDir, "player.dat"));
+
+  AppendTextLines(JoinPath(state.hostDir, "lognow.txt"),
+                  NewsLines(state.call.gameAlias, record.sessionNet, record.lotteryWon));
+
+  // Only the drop file's own name: a directory given on the command line
+  // belongs to the casino side, never to the host's copy.
+  WriteTextLines(JoinPath(state.hostDir, BaseName(state.call.dropFilePath)),
+                 DropLinesWithTime(state.dropLines, IntText(record.bbsMinutesLeft)));
+  return true;
+}
