@@ -1,0 +1,384 @@
+#include "platform/command.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "shared/file_error.h"
+#include "shared/text_file.h"
+
+extern char** environ;
+
+namespace {
+
+// A batch file that starts itself would otherwise recurse until the stack
+// runs out; DOS gave up at a similar depth.
+constexpr int kMaxBatchDepth = 16;
+
+// Where one command's standard streams go. A redirection on a batch file's
+// line holds for every command inside it.
+struct Redirection {
+  bool outputToNull = false;
+  bool inputFromNull = false;
+};
+
+struct ParsedLine {
+  std::vector<std::string> words;
+  Redirection redirection;
+};
+
+int RunLine(std::string_view line, Redirection outer, int depth);
+
+std::vector<std::string> SplitAtBlanks(std::string_view line) {
+  std::vector<std::string> words;
+  std::string current;
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (!current.empty()) words.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) words.push_back(current);
+  return words;
+}
+
+ParsedLine ParseLine(std::string_view line, Redirection outer) {
+  ParsedLine parsed;
+  parsed.redirection = outer;
+  std::vector<std::string> words = SplitAtBlanks(line);
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    bool nextIsNul = i + 1 < words.size() && SameIgnoringCase(words[i + 1], "nul");
+    if (SameIgnoringCase(w, ">nul")) {
+      parsed.redirection.outputToNull = true;
+    } else if (w == ">" && nextIsNul) {
+      parsed.redirection.outputToNull = true;
+      ++i;
+    } else if (SameIgnoringCase(w, "<nul")) {
+      parsed.redirection.inputFromNull = true;
+    } else if (w == "<" && nextIsNul) {
+      parsed.redirection.inputFromNull = true;
+      ++i;
+    } else {
+      parsed.words.push_back(w);
+    }
+  }
+  // "@" in front of a command only stops DOS echoing it; nothing is echoed here.
+  if (!parsed.words.empty() && parsed.words[0][0] == '@') {
+    parsed.words[0].erase(0, 1);
+    if (parsed.words[0].empty()) parsed.words.erase(parsed.words.begin());
+  }
+  return parsed;
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         SameIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// The name without a trailing ".exe", ".com" or ".bat"; empty when it has none.
+std::string WithoutProgramSuffix(std::string_view name) {
+  for (std::string_view suffix : {".exe", ".com", ".bat"}) {
+    if (EndsWithIgnoringCase(name, suffix) && name.size() > suffix.size()) {
+      return std::string(name.substr(0, name.size() - suffix.size()));
+    }
+  }
+  return {};
+}
+
+bool IsBatchFile(std::string_view path) {
+  return EndsWithIgnoringCase(path, ".bat");
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A batch file needs only to be readable; anything else must be executable.
+bool IsRunnable(const std::string& path) {
+  return IsRegularFile(path) && (IsBatchFile(path) || access(path.c_str(), X_OK) == 0);
+}
+
+// The names a typed program name may stand for, in the order they are tried.
+std::vector<std::string> CandidateNames(const std::string& name) {
+  std::vector<std::string> names{name};
+  std::string stripped = WithoutProgramSuffix(name);
+  if (!stripped.empty()) {
+    names.push_back(stripped);
+  } else if (BaseName(name).find('.') == std::string::npos) {
+    names.push_back(name + ".bat");
+  }
+  return names;
+}
+
+// The file a typed program name means: the working directory first (case-blind),
+// then every folder of the search path. A name with a separator is a path and
+// is not searched for.
+std::optional<std::string> FindProgram(const std::string& name) {
+  const std::vector<std::string> names = CandidateNames(name);
+  for (const std::string& candidate : names) {
+    std::string path = ResolvePath(candidate);
+    if (IsRunnable(path)) return path.find('/') == std::string::npos ? "./" + path : path;
+  }
+  if (name.find_first_of("/\\") != std::string::npos) return std::nullopt;
+  const char* searchPath = std::getenv("PATH");
+  std::string folders = searchPath != nullptr ? searchPath : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    start = end + 1;
+    if (folder.empty()) continue;  // the working directory, already searched
+    for (const std::string& candidate : names) {
+      std::string path = ResolvePath(JoinPath(folder, candidate));
+      if (IsRunnable(path)) return path;
+    }
+  }
+  return std::nullopt;
+}
+
+// A built-in command's own message: where its standard output would go, but
+// kept off the caller's line, which is standard output in a door.
+void BuiltInMessage(const Redirection& redirection, const std::string& text) {
+  if (!redirection.outputToNull) std::cerr << text << '\n' << std::flush;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies the bytes and the mode; 0 or the error number of the first failure.
+int CopyContents(const std::string& from, const std::string& to, mode_t mode) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (out < 0) {
+    int error = errno;
+    close(in);
+    return error;
+  }
+  int error = 0;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    if (!WriteAll(out, buffer, static_cast<size_t>(n))) {
+      error = errno != 0 ? errno : EIO;
+      break;
+    }
+  }
+  // A file that existed would keep its old mode; a copied program must stay runnable.
+  if (fchmod(out, mode) != 0 && error == 0) error = errno;
+  if (close(out) != 0 && error == 0) error = errno;
+  close(in);
+  return error;
+}
+
+// copy A B: B may be a folder, which receives A under A's real name. The Linux
+// programs have no suffix, so "vexmoor.exe" copies the program `vexmoor`.
+int Copy(const std::vector<std::string>& args, const Redirection& redirection) {
+  if (args.size() != 2) {
+    BuiltInMessage(redirection, "copy: a source and a destination are needed");
+    return 1;
+  }
+  std::string source = ResolvePath(args[0]);
+  std::string stripped = WithoutProgramSuffix(args[0]);
+  if (!IsRegularFile(source) && !stripped.empty() && !IsBatchFile(args[0])) {
+    source = ResolvePath(stripped);
+  }
+  struct stat sourceStat;
+  if (stat(source.c_str(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) {
+    BuiltInMessage(redirection, "File not found - " + args[0]);
+    return 1;
+  }
+  std::string target = ResolvePath(args[1]);
+  if (IsDirectory(target)) {
+    target = ResolvePath(JoinPath(target, BaseName(source)));
+  } else if (args[1].find_last_of("/\\") == args[1].size() - 1) {
+    BuiltInMessage(redirection, "Invalid directory - " + args[1]);
+    return 1;
+  }
+  struct stat targetStat;
+  if (stat(target.c_str(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
+      targetStat.st_ino == sourceStat.st_ino) {
+    BuiltInMessage(redirection, "File cannot be copied onto itself - " + args[0]);
+    return 1;
+  }
+  if (int error = CopyContents(source, target, sourceStat.st_mode & 0777); error != 0) {
+    BuiltInMessage(redirection,
+                   "Cannot copy " + args[0] + " to " + args[1] + ": " + std::strerror(error));
+    return 1;
+  }
+  return 0;
+}
+
+int ChangeDirectory(const std::vector<std::string>& args, const Redirection& redirection) {
+  if (args.empty()) return 0;
+  std::string folder = ResolvePath(args[0]);
+  if (chdir(folder.c_str()) != 0) {
+    BuiltInMessage(redirection, "Invalid directory - " + args[0]);
+    return 1;
+  }
+  return 0;
+}
+
+// %0 to %9 replaced by the batch file's arguments (missing ones empty), %% by %.
+std::string ReplaceParameters(const std::string& line, const std::vector<std::string>& params) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char next = i + 1 < line.size() ? line[i + 1] : '\0';
+    if (line[i] == '%' && next >= '0' && next <= '9') {
+      size_t n = static_cast<size_t>(next - '0');
+      if (n < params.size()) out += params[n];
+      ++i;
+    } else if (line[i] == '%' && next == '%') {
+      out += '%';
+      ++i;
+    } else {
+      out += line[i];
+    }
+  }
+  return out;
+}
+
+bool IsRemark(const std::string& line) {
+  size_t start = line.find_first_not_of(" \t@");
+  if (start == std::string::npos) return true;  // blank
+  std::string_view rest = std::string_view(line).substr(start);
+  if (rest.substr(0, 2) == "::") return true;
+  return rest.size() >= 3 && SameIgnoringCase(rest.substr(0, 3), "rem") &&
+         (rest.size() == 3 || rest[3] == ' ' || rest[3] == '\t');
+}
+
+// Runs the batch file line by line; params[0] is the name it was started by.
+int RunBatch(const std::string& path, const std::vector<std::string>& params,
+             const Redirection& redirection, int depth) {
+  if (depth >= kMaxBatchDepth) {
+    std::cerr << "Batch files nested too deeply: " << params[0] << '\n' << std::flush;
+    return -1;
+  }
+  std::vector<std::string> lines;
+  try {
+    lines = ReadTextLines(path);
+  } catch (const FileError& e) {
+    std::cerr << e.what() << '\n' << std::flush;
+    return -1;
+  }
+  int result = 0;
+  for (const std::string& line : lines) {
+    if (IsRemark(line)) continue;
+    result = RunLine(ReplaceParameters(line, params), redirection, depth + 1);
+  }
+  return result;
+}
+
+int StartProgram(const std::string& path, const std::vector<std::string>& words,
+                 const Redirection& redirection) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (redirection.outputToNull) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  if (redirection.inputFromNull) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
+  // The child starts with every signal at its default and none blocked,
+  // whatever this program set up for itself.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int s = 1; s < NSIG; ++s) {
+    if (s != SIGKILL && s != SIGSTOP) sigaddset(&defaults, s);
+  }
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (size_t i = 1; i < words.size(); ++i) argv.push_back(const_cast<char*>(words[i].c_str()));
+  argv.push_back(nullptr);
+
+  // Whatever this program has buffered goes out before the child writes.
+  std::cout.flush();
+  std::fflush(nullptr);
+  pid_t pid = 0;
+  int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) {
+    std::cerr << "Cannot run " << words[0] << ": " << std::strerror(error) << '\n' << std::flush;
+    return -1;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+int RunLine(std::string_view line, Redirection outer, int depth) {
+  ParsedLine parsed = ParseLine(line, outer);
+  std::vector<std::string>& words = parsed.words;
+  if (words.empty()) return 0;
+  const std::string& name = words[0];
+  std::vector<std::string> args(words.begin() + 1, words.end());
+  if (SameIgnoringCase(name, "echo") || SameIgnoringCase(name, "rem")) return 0;
+  if (SameIgnoringCase(name, "copy")) return Copy(args, parsed.redirection);
+  if (SameIgnoringCase(name, "cd") || SameIgnoringCase(name, "chdir")) {
+    return ChangeDirectory(args, parsed.redirection);
+  }
+  if (SameIgnoringCase(name, "call")) {
+    std::string rest;
+    for (const std::string& a : args) rest += a + " ";
+    return RunLine(rest, parsed.redirection, depth);
+  }
+  std::optional<std::string> program = FindProgram(name);
+  if (!program) {
+    std::cerr << "Bad command or file name: " << name << '\n' << std::flush;
+    return -1;
+  }
+  if (IsBatchFile(*program)) return RunBatch(*program, words, parsed.redirection, depth);
+  return StartProgram(*program, words, parsed.redirection);
+}
+
+}  // namespace
+
+int RunCommand(std::string_view commandLine) {
+  return RunLine(commandLine, Redirection{}, 0);
+}
