@@ -102,21 +102,23 @@ TEST_F(CommandTest, BatchFileCopiesChangesFolderAndReplacesParameters) {
   WriteFileBytes(host + "/INFO.1", "drop file\r\n");
   WriteFileBytes(host + "/player.dat", "new players");
   WriteFileBytes(casino + "/PLAYER.DAT", "old players, longer");
-  WriteFileBytes(host + "/EWCASINO.BAT",
-                 "@echo off\r\n"
-                 "rem copy the caller's files\r\n"
-                 ":: and a remark of the other kind\r\n"
-                 "\r\n"
-                 "copy %1 " +
-                     dosCasino + " >nul\r\n" +
-                     "copy player.dat casino >nul\r\n"
-                     "copy vexmoor.exe casino\\ >nul\r\n"
-                     "copy missing.txt casino >nul\r\n"
-                     "cd " +
-                     dosCasino + "\r\n" +
-                     "VEXMOOR.EXE %1 %2 [%3] 100%% <nul\r\n"
-                     "cd " +
-                     dosHost + "\r\n" + "vexmoor %0\r\n");
+  const std::vector<std::string> lines = {
+      "@echo off",
+      "rem copy the caller's files",
+      ":: and a remark of the other kind",
+      "",
+      "copy %1 " + dosCasino + " >nul",
+      "copy player.dat casino >nul",
+      "copy vexmoor.exe casino\\ >nul",
+      "copy missing.txt casino >nul",
+      "cd " + dosCasino,
+      "VEXMOOR.EXE %1 %2 [%3] 100%% <nul",
+      "cd " + dosHost,
+      "vexmoor %0",
+  };
+  std::string batch;
+  for (const std::string& line : lines) batch += line + "\r\n";
+  WriteFileBytes(host + "/EWCASINO.BAT", batch);
   ProgramResult r = RunCommands(host, {"call ewcasino.bat info.1 second"}, "ab");
   EXPECT_EQ(r.out, Shown({"info.1", "second", "[]", "100%"}, casino, 0) +
                        Shown({"ewcasino.bat"}, host, 2));
