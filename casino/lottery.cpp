@@ -1,0 +1,4 @@
+#include "casino/lottery.h"
+
+// Not open yet: the caller comes straight back to the floor.
+void VisitLottery(CasinoVisit&) {}

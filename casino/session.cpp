@@ -1,0 +1,216 @@
+#include "casino/session.h"
+
+#include <string>
+#include <string_view>
+
+#include "casino/bank.h"
+#include "casino/blackjack.h"
+#include "casino/colour_codes.h"
+#include "casino/draw_poker.h"
+#include "casino/limits.h"
+#include "casino/lottery.h"
+#include "door/file_exists.h"
+#include "shared/bytes.h"
+#include "shared/casino_config.h"
+#include "shared/exchange_file.h"
+#include "shared/file_error.h"
+#include "shared/number_text.h"
+#include "shared/text_file.h"
+
+namespace {
+
+constexpr int16_t kNoDailyLimitMinutes = 1000;
+
+// The caller's record number: host player number + 1, which must name a
+// record of the file (1 to 32767).
+int16_t RecordNumberFor(const std::string& hostPlayerNumber) {
+  const double number = RoundHalfEven(TextValue(hostPlayerNumber) + 1);
+  if (!(number >= 1 && number <= 32767)) {
+    throw FileError("read", "CASINO.PLY", 0, "bad record number " + hostPlayerNumber);
+  }
+  return static_cast<int16_t>(number);
+}
+
+// The host's day marker as its 16-bit pattern (it runs 0 to 65535).
+uint16_t DayMarkerValue(const std::string& dayMarkerText) {
+  return static_cast<uint16_t>(RoundToInt32(TextValue(dayMarkerText)));
+}
+
+void DailyReset(CasinoVisit& visit) {
+  CasinoPlayer& player = visit.player;
+  player.playMinutesLeft = visit.options.dailyMinutes;
+  player.brokeBank = 0;
+  player.dayNet = 0;
+  player.lotteryPlayed = 0;
+  player.lotteryWon = 0;
+}
+
+// The record at the caller's number may be someone else's (an earlier holder
+// of the host player number, or nobody yet). A record whose name starts with
+// the caller's alias (cut to the field) is the caller's.
+void ReturningPlayerTest(CasinoVisit& visit, const std::string& dayMarkerText) {
+  CasinoPlayer& player = visit.player;
+  const std::string& alias = visit.call.gameAlias;
+  const std::string cutAlias = alias.substr(0, player.playerName.size());
+  const uint16_t dayMarker = DayMarkerValue(dayMarkerText);
+  if (player.playerName.compare(0, cutAlias.size(), cutAlias) == 0) {
+    if (static_cast<uint16_t>(player.hostDay) != dayMarker) {
+      DailyReset(visit);
+      player.hostDay = static_cast<int16_t>(dayMarker);
+    }
+    return;
+  }
+  player.playerName = FitText(alias, player.playerName.size());
+  player.hostDay = static_cast<int16_t>(dayMarker);
+  DailyReset(visit);
+}
+
+// Steps up to the gates: options and record loaded, host values fetched
+// through the bridge, the day's rules applied and the record saved once.
+void StartUp(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  kit.DoorClearScreen();
+  visit.hostPlayerNumber = ReadTextLines(visit.call.dropFilePath, 1)[0];
+  visit.playerFile = std::make_unique<CasinoPlayerFile>("CASINO.PLY");
+  visit.optionsFile = std::make_unique<RecordFile>("EWCASINO.CFG", game_options_layout::kSize);
+  visit.options = ReadGameOptions(*visit.optionsFile);
+  const int16_t recordNumber = RecordNumberFor(visit.hostPlayerNumber);
+  visit.player = visit.playerFile->Read(recordNumber);
+  visit.player.recordNumber = recordNumber;
+
+  if (!FileExists("config.dat")) {
+    kit.DoorPrintLine("Error config.dat not found ! run install.exe .");
+    kit.DoorWaitTicks(30);
+    kit.DoorExit();
+  }
+  const CasinoConfig config = ReadCasinoConfig("config.dat");
+  visit.nodeNumber = NodeNumber(visit.call.dropFilePath);
+  const std::string node = IntText(visit.nodeNumber);
+  kit.DoorRunCommand("pelvan Read " + visit.hostPlayerNumber + " Temp." + node + " " +
+                     config.hostDir + "\\Player.dat");
+  const FormAValues host = ReadFormA("temp." + node);
+  visit.player.goldInHand = host.goldInHand;
+  visit.player.goldInBank = host.goldInBank;
+  visit.player.level = host.level;
+  visit.player.carriedHostValue = host.carriedHostValue;
+
+  visit.displayName = visit.call.gameAlias;
+  if (!visit.displayName.empty() && visit.displayName[0] == '`') {
+    visit.displayName = ConvertLeadingColourCode(visit.call.gameAlias);
+  }
+  visit.lastChargeTime = visit.clock.TimeOfDay();
+  ComputeLimits(visit);
+  SetPairRankName(visit);
+  ReturningPlayerTest(visit, host.dayMarkerText);
+  visit.player.sessionNet = 0;
+  SavePlayer(visit);
+  if (visit.options.dailyMinutes == 0) visit.player.playMinutesLeft = kNoDailyLimitMinutes;
+}
+
+// A visit turned away here saves the caller's real BBS minutes, so that the
+// launcher hands them back rather than those of the previous visit.
+void Gates(CasinoVisit& visit) {
+  if (visit.player.brokeBank > 0) {
+    RefreshBbsMinutesLeft(visit);
+    ShowBrokeTheBank(visit);
+  }
+  if (visit.player.playMinutesLeft < 1) {
+    RefreshBbsMinutesLeft(visit);
+    ShowTooTired(visit);
+  }
+}
+
+void Entrance(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  kit.DoorShowFile("embrcas.ans", 0);
+  kit.DoorLocate(22, 1);
+  kit.DoorPrint(kit.DoorCenter("Press a key"));
+  kit.DoorGetKey();
+}
+
+void TitleScreen(DoorKit& kit) {
+  kit.DoorColor(15, 0);
+  for (int i = 0; i < 3; ++i) kit.DoorPrintLine("");
+  kit.DoorPrintLine("  Wyrmhold - \x1b[0;32mCasino module V1.0");
+  kit.DoorPrintLine("");
+  kit.DoorPrintLine("");
+  kit.DoorColor(14, 0);
+  kit.DoorPrintLine("  -=<* Smash a key *>=-");
+  kit.DoorGetKey();
+}
+
+void FloorDisplay(DoorKit& kit) {
+  kit.DoorClearScreen();
+  kit.DoorPrintLine("");
+  kit.DoorColor(15, 0);
+  kit.DoorPrintLine("  Ember Wyvern Casino - \x1b[0;32mCasino Floor\x1b[31m");
+  kit.DoorColor(5, 0);
+  kit.DoorPrintLine("-=-=-=-=-=--=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=");
+  kit.DoorColor(2, 0);
+  kit.DoorPrintLine("  As you enter the casino you are almost overcome by the smoke.");
+  kit.DoorPrintLine("  There must be 100s of gamblers in here playing the games and");
+  kit.DoorPrintLine("  hoping for the big win. Some are happy and excited to be here");
+  kit.DoorPrintLine("  while others are cursing over the money they've lost already.");
+  kit.DoorPrintLine("  You notice an empty seat at a black jack table.");
+  kit.DoorColor(2, 0);
+  kit.DoorPrintLine("");
+  kit.DoorPrintLine("");
+  kit.DoorPrintLine("  (\x1b[35mB\x1b[32m)lack Jack table");
+  kit.DoorPrintLine("  (\x1b[35mD\x1b[32m)raw Poker ");
+  kit.DoorPrintLine("  (\x1b[35mL\x1b[32m)ottery Agent");
+  kit.DoorPrintLine("  (\x1b[35mV\x1b[32m)isit Bank");
+  kit.DoorPrintLine("  (\x1b[35mR\x1b[32m)eturn to WYRM");
+}
+
+std::string FloorPrompt(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  kit.DoorColor(2, 0);
+  kit.DoorPrintLine("");
+  kit.DoorPrintLine("  (B,D,V,R,Q)    (? for menu)");
+  kit.DoorPrintLine("");
+  return kit.DoorPromptKey("  Your Command, \x1b[1;32m" + visit.displayName + "?  :\x1b[0;32m",
+                           "BVDJRLQ?", 0);
+}
+
+}  // namespace
+
+void CasinoFloor(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  TitleScreen(kit);
+  bool redraw = true;
+  for (;;) {
+    if (redraw) FloorDisplay(kit);
+    const std::string key = FloorPrompt(visit);
+    // The charge comes first, so time running out ends the visit whatever the key.
+    ChargePlayTime(visit);
+    redraw = true;
+    if (key == "B") {
+      PlayBlackjack(visit);
+    } else if (key == "D") {
+      PlayDrawPoker(visit);
+    } else if (key == "L") {
+      VisitLottery(visit);
+    } else if (key == "V") {
+      VisitBank(visit);
+    } else if (key == "J") {
+      kit.DoorPrintLine("");
+      kit.DoorPrintLine("");
+      kit.DoorPrintLine("  Jewelery shop is under construction, Try again later.");
+      redraw = false;
+    } else if (key == "R" || key == "Q") {
+      return;
+    }
+  }
+}
+
+void RunCasinoSession(DoorKit& kit, Clock& clock, const DoorCall& call, uint64_t seed) {
+  CasinoVisit visit(kit, clock, call, seed);
+  StartUp(visit);
+  Gates(visit);
+  Entrance(visit);
+  visit.player.entryTotal = GoldTotal(visit.player);
+  CasinoFloor(visit);
+  SavePlayer(visit);
+  visit.optionsFile.reset();
+  SaveAndLeave(visit);
+}
