@@ -1,0 +1,9 @@
+// zendel: run by the batch file once the caller is back in the host game
+// directory. It leaves the caller's terminal in its normal attributes, so
+// the host game's screen does not inherit the casino's last colours.
+#include <unistd.h>
+
+int main() {
+  static const char kResetAttributes[] = "\x1b[0m";
+  return write(STDOUT_FILENO, kResetAttributes, sizeof kResetAttributes - 1) < 0 ? 1 : 0;
+}
