@@ -1,0 +1,68 @@
+// quillby: the sysop's utility. It installs the casino into the host game,
+// removes it again, and edits config.dat and the game options.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <exception>
+
+#include "shared/file_error.h"
+#include "sysop/editors.h"
+#include "sysop/error_trap.h"
+#include "sysop/install.h"
+#include "sysop/utility.h"
+
+namespace {
+
+// The directory of this program's own file, where installation also looks
+// for the package files.
+std::string ProgramDir() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  std::string path(buffer, static_cast<size_t>(n));
+  size_t cut = path.rfind('/');
+  return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+void MainMenu(Utility& utility) {
+  Console& console = utility.console;
+  for (;;) {
+    UtilityHeader(console, " - Sysop Utility V2.0   Main Menu");
+    MenuLine(console, "I", "nstall EW Casino");
+    MenuLine(console, "U", "n-Install Casino");
+    MenuLine(console, "M", "odify Config file");
+    MenuLine(console, "S", "elect Game Options");
+    MenuLine(console, "Q", "uit to Dos");
+    console.WriteLine("");
+    console.Write("Your Command ;");
+    utility.key = WaitKey(console);
+    if (IsKey(utility.key, 'I')) Installation(utility);
+    if (IsKey(utility.key, 'U')) Removal(utility);
+    if (IsKey(utility.key, 'M')) ConfigurationEditor(utility);
+    if (IsKey(utility.key, 'S')) GameOptionEditor(utility);
+    if (IsKey(utility.key, 'Q')) return;
+  }
+}
+
+}  // namespace
+
+int main() {
+  Utility utility;
+  utility.programDir = ProgramDir();
+  try {
+    try {
+      MainMenu(utility);
+    } catch (const FileError& error) {
+      int errnum = errno;
+      std::fprintf(stderr, "quillby: %s\n", error.what());
+      EndWithError(utility.console, ConditionOf(errnum));
+    } catch (const std::exception&) {
+      EndWithError(utility.console, FileCondition::Other);
+    }
+  } catch (const UtilityEnd& end) {
+    return end.exitCode;
+  }
+  return 0;
+}
