@@ -1,0 +1,147 @@
+#include "bridge/bridge.h"
+
+#include <cctype>
+
+#include "shared/exchange_file.h"
+#include "shared/file_error.h"
+#include "shared/host_player.h"
+#include "shared/layouts.h"
+#include "shared/text_file.h"
+
+namespace {
+
+constexpr int kFailed = 1;
+
+// True when the text has the form of a whole number (blanks, sign, digits)
+// whatever its size.
+bool HasNumberForm(const std::string& text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos) return false;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
+
+// The record the argument names, when it lies inside the player file.
+std::optional<int16_t> CheckedRecordNumber(Bridge& bridge, const RecordFile& players) {
+  std::optional<int16_t> record = TakeRecordNumber(bridge.recordArgument);
+  if (!record) {
+    Message(bridge, "Record number " + bridge.recordArgument + " is outside 0 to " +
+                        std::to_string(kMaxRecordNumber) + ".");
+    return std::nullopt;
+  }
+  int64_t count = players.RecordCount();
+  if (*record >= count) {
+    Message(bridge, "Record number " + std::to_string(*record) + " is past the end of " +
+                        bridge.playerPath + " (" + std::to_string(count) + " records).");
+    return std::nullopt;
+  }
+  return record;
+}
+
+// Creates (or empties) the exchange file; a failure is reported and tried
+// again, a few times.
+bool CreateExchangeFile(Bridge& bridge) {
+  for (int attempt = 1; attempt <= kCreateAttempts; ++attempt) {
+    try {
+      WriteTextLines(bridge.exchangeName, {});
+      return true;
+    } catch (const FileError&) {
+      Message(bridge, "Problem creating " + bridge.exchangeName + ".");
+      if (attempt < kCreateAttempts) bridge.clock.Sleep(kCreatePauseMs);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Bridge MakeBridge(const std::vector<std::string>& args, std::ostream& out, Clock& clock) {
+  auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
+  return Bridge{arg(0), arg(1), arg(2).substr(0, kExchangeNameLength), arg(3), out, clock};
+}
+
+void Message(Bridge& bridge, const std::string& text) {
+  bridge.out << text << "\r\n" << std::flush;
+}
+
+std::optional<int16_t> TakeRecordNumber(const std::string& argument) {
+  std::optional<int32_t> value = ParseFormBNumber(argument);
+  if (!value) {
+    if (HasNumberForm(argument)) return std::nullopt;  // beyond 32 bits
+    return 0;
+  }
+  if (*value < 0 || *value > kMaxRecordNumber) return std::nullopt;
+  return static_cast<int16_t>(*value);
+}
+
+int BridgeRead(Bridge& bridge, RecordFile& players) {
+  if (!CreateExchangeFile(bridge)) return kFailed;
+  std::optional<int16_t> record = CheckedRecordNumber(bridge, players);
+  if (!record) return kFailed;
+  HostPlayerRecord host(players.Read(*record));
+  ExchangeFormA form;
+  form.recordNumber = *record;
+  form.hostName = host.hostName();
+  form.goldInHand = host.goldInHand();
+  form.goldInBank = host.goldInBank();
+  form.level = host.level();
+  form.passThrough = host.passThrough();
+  form.extraByte = host.extraByte();
+  form.dayMarker = host.dayMarker();
+  WriteFormA(bridge.exchangeName, form);
+  return 0;
+}
+
+int BridgeWrite(Bridge& bridge, RecordFile& players) {
+  std::vector<std::string> lines;
+  try {
+    lines = ReadTextLines(bridge.exchangeName);
+  } catch (const FileError&) {
+    Message(bridge, "Unable to open " + bridge.exchangeName + ".");
+    return kFailed;
+  }
+  std::optional<int16_t> record = CheckedRecordNumber(bridge, players);
+  if (!record) return kFailed;
+  HostPlayerRecord host(players.Read(*record));
+  // A bad line would otherwise read as 0 and empty the player's gold.
+  std::string error;
+  std::optional<FormBValues> values = ParseFormB(lines, &error);
+  if (!values) {
+    Message(bridge, bridge.exchangeName + ": " + error + "; player record " +
+                        std::to_string(*record) + " left unchanged.");
+    return kFailed;
+  }
+  host.setGoldInHand(values->goldInHand);
+  host.setGoldInBank(values->goldInBank);
+  host.setPassThrough(static_cast<int16_t>(values->carriedHostValue & 0xFFFF));
+  players.Write(*record, host.bytes());
+  return 0;
+}
+
+int RunBridge(Bridge& bridge) {
+  bool reading = bridge.command == "Read";
+  bool writing = bridge.command == "Write";
+  try {
+    std::optional<RecordFile> players;
+    try {
+      players.emplace(bridge.playerPath, host_player_layout::kSize, RecordFile::Open::ExistingOnly);
+    } catch (const FileError&) {
+      Message(bridge, "File does not exist");
+      return 0;
+    }
+    if ((reading || writing) && bridge.exchangeName.empty()) {
+      Message(bridge, "No exchange file named.");
+      return kFailed;
+    }
+    if (reading) return BridgeRead(bridge, *players);
+    if (writing) return BridgeWrite(bridge, *players);
+    return 0;
+  } catch (const FileError& e) {
+    Message(bridge, e.what());
+    return kFailed;
+  }
+}

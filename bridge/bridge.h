@@ -1,0 +1,57 @@
+// The player-record bridge: moves one player's host values between the host
+// player file and the exchange file ("Read": record to Form A; "Write":
+// Form B to record). Every message goes to the bridge's output, CR LF ended.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "shared/record_file.h"
+
+// Creating the exchange file is tried this often, this far apart.
+constexpr int kCreateAttempts = 3;
+constexpr int64_t kCreatePauseMs = 250;
+
+// The exchange file's name is cut to this many characters.
+constexpr size_t kExchangeNameLength = 80;
+
+// Highest record number the bridge handles.
+constexpr int32_t kMaxRecordNumber = 32767;
+
+// The state of one run: its four arguments, where messages go, the clock
+// that times the pauses between attempts.
+struct Bridge {
+  std::string command;         // "Read" or "Write", compared exactly
+  std::string recordArgument;  // decimal record number as given
+  std::string exchangeName;    // already cut to kExchangeNameLength
+  std::string playerPath;
+  std::ostream& out;
+  Clock& clock;
+};
+
+// The bridge for the program's arguments (argv without the program name);
+// missing arguments are empty.
+Bridge MakeBridge(const std::vector<std::string>& args, std::ostream& out, Clock& clock);
+
+// One whole run; returns the exit code.
+int RunBridge(Bridge& bridge);
+
+// Writes one message followed by CR LF.
+void Message(Bridge& bridge, const std::string& text);
+
+// The record number of the argument: a number of the form leading blanks,
+// optional sign, decimal digits. A text not of that form selects record 0.
+// Empty when the number lies outside 0..kMaxRecordNumber.
+std::optional<int16_t> TakeRecordNumber(const std::string& argument);
+
+// "Read": creates the exchange file (with bounded retries) and writes Form A
+// from the record. Returns the exit code.
+int BridgeRead(Bridge& bridge, RecordFile& players);
+
+// "Write": reads Form B and puts its gold, bank and kept host value into the
+// record, written back whole in place. Returns the exit code.
+int BridgeWrite(Bridge& bridge, RecordFile& players);
