@@ -1,0 +1,237 @@
+#include "host/host_game.h"
+
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "casino/colour_codes.h"
+#include "platform/command.h"
+#include "platform/paths.h"
+#include "shared/file_error.h"
+#include "shared/layouts.h"
+#include "shared/number_text.h"
+#include "shared/record_file.h"
+#include "shared/text_file.h"
+
+namespace {
+
+const char kPlayerFile[] = "player.dat";
+const char kNewsLog[] = "lognow.txt";
+const char kAddOnList[] = "3rdparty.dat";
+constexpr size_t kInfoTimeLine = 5;  // minutes left, from 1
+
+struct DemoCharacter {
+  const char* name;
+  int16_t level;
+  int32_t goldInHand;
+  int32_t goldInBank;
+  int16_t passThrough;
+  int8_t extraByte;
+};
+
+// The host game's day marker of the demo: any change starts a new casino day.
+constexpr uint16_t kDemoDay = 1207;
+
+const DemoCharacter kDemoCharacters[] = {
+    {"Sir Roderick", 5, 1500, 3000, 11, 3},
+    {"`@Morgana`2 the Red", 12, 25000, 120000, -4, -1},
+    {"Tobble", 1, 50, 0, 0, 0},
+    {"`9Aldric", 20, 250000, 1000000, 300, 42},
+};
+
+// A record whose other bytes are not zero, as a real host's would be: the
+// casino must carry them through untouched.
+HostPlayerRecord DemoRecord(const DemoCharacter& c, int index) {
+  Bytes bytes(host_player_layout::kSize);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + index * 31 + 1);
+  HostPlayerRecord record(bytes);
+  record.setHostName(c.name);
+  record.setLevel(c.level);
+  record.setGoldInHand(c.goldInHand);
+  record.setGoldInBank(c.goldInBank);
+  record.setPassThrough(c.passThrough);
+  record.setExtraByte(c.extraByte);
+  record.setDayMarker(kDemoDay);
+  return record;
+}
+
+HostPlayerRecord ReadPlayer(const HostGame& game) {
+  RecordFile players(JoinPath(game.hostDir, kPlayerFile), host_player_layout::kSize,
+                     RecordFile::Open::ExistingOnly);
+  return HostPlayerRecord(players.Read(game.playerNumber));
+}
+
+// The caller's screen: collected and sent whole whenever the host waits.
+class Screen {
+ public:
+  void Print(const std::string& text) { pending_ += text; }
+  void Line(const std::string& text = "") { pending_ += text + "\r\n"; }
+  void Flush() {
+    size_t done = 0;
+    while (done < pending_.size()) {
+      ssize_t n = write(STDOUT_FILENO, pending_.data() + done, pending_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // the caller has gone; nothing more to show
+      done += static_cast<size_t>(n);
+    }
+    pending_.clear();
+  }
+
+ private:
+  std::string pending_;
+};
+
+// One key, read as a single byte so that nothing of what follows is taken
+// from the caller's input. A terminal is put in key-at-a-time mode for the
+// read only. False at the end of the input.
+bool ReadKey(char& key) {
+  termios saved{};
+  bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  ssize_t n;
+  do n = read(STDIN_FILENO, &key, 1);
+  while (n < 0 && errno == EINTR);
+  if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return n == 1;
+}
+
+void ShowAddOnList(Screen& screen, const std::vector<AddOnEntry>& entries) {
+  screen.Line();
+  screen.Line(HostColourText("`%Wyrmhold `8- `7Other Places"));
+  screen.Line();
+  for (size_t i = 0; i < entries.size(); ++i)
+    screen.Line(HostColourText("  `2(`5" + IntText(static_cast<int64_t>(i) + 1) + "`2) ") +
+                HostColourText(entries[i].menuText));
+  screen.Line(HostColourText("  `2(`5Q`2) Back to the town"));
+  screen.Line();
+  screen.Print(HostColourText("`2Your choice: ") + "\x1b[0m");
+}
+
+// The character's purse, the minutes the casino handed back in the INFO file
+// and the news posted while the caller was away.
+void ShowReturn(Screen& screen, const HostGame& game, size_t newsBefore) {
+  HostPlayerRecord record = ReadPlayer(game);
+  std::vector<std::string> info = ReadTextLines(JoinPath(game.hostDir, InfoFileName(game)));
+  std::vector<std::string> news = ReadTextLines(JoinPath(game.hostDir, kNewsLog));
+  screen.Line();
+  screen.Line(HostColourText("`2Welcome back, `0" + record.hostName() + "`2."));
+  screen.Line(HostColourText("`2Gold in hand: `$" + IntText(record.goldInHand()) +
+                             "   `2Gold in bank: `$" + IntText(record.goldInBank())));
+  if (info.size() >= kInfoTimeLine)
+    screen.Line(HostColourText("`2Minutes left: `$" + info[kInfoTimeLine - 1]));
+  if (news.size() > newsBefore) {
+    screen.Line(HostColourText("`2News of the day:"));
+    for (size_t i = newsBefore; i < news.size(); ++i) screen.Line(HostColourText(news[i]));
+  }
+  screen.Print("\x1b[0m");
+}
+
+size_t NewsLineCount(const HostGame& game) {
+  return ReadTextLines(JoinPath(game.hostDir, kNewsLog)).size();
+}
+
+}  // namespace
+
+void SetUpHostGame(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) throw FileError("create", dir, errno);
+  RecordFile players(JoinPath(dir, kPlayerFile), host_player_layout::kSize);
+  int index = 0;
+  for (const DemoCharacter& c : kDemoCharacters) {
+    players.Write(index, DemoRecord(c, index).bytes());
+    ++index;
+  }
+  WriteTextLines(JoinPath(dir, kNewsLog),
+                 {"`2The town of Wyrmhold wakes to another day.", "`8-`7=`8-`7=`8-`7=`8-`7=`8-"});
+  WriteTextLines(JoinPath(dir, kAddOnList), {});
+}
+
+std::string InfoFileName(const HostGame& game) {
+  return "INFO." + IntText(game.nodeNumber);
+}
+
+std::vector<std::string> InfoFileLines(const HostGame& game, const HostPlayerRecord& record) {
+  return {
+      IntText(game.playerNumber),     // the caller's record in player.dat
+      "2",                            // ANSI colour
+      IntText(game.nodeNumber),       //
+      "0",                            // not in chat
+      IntText(game.minutesLeft),      //
+      record.hostName(),              // the character's name, colour codes and all
+      game.callerFirstName,           //
+      game.callerLastName,            //
+      "COM" + IntText(game.comPort),  // COM0 is the local console
+      "38400",                        // the line's speed
+      "80",                           // screen columns
+      "25",                           // screen rows
+      "WYRM",                         //
+      "1",                            // the INFO file's own version
+  };
+}
+
+std::vector<AddOnEntry> ReadAddOnList(const std::string& hostDir) {
+  std::vector<std::string> lines = ReadTextLines(JoinPath(hostDir, kAddOnList));
+  std::vector<AddOnEntry> entries;
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) entries.push_back({lines[i], lines[i + 1]});
+  return entries;
+}
+
+std::string EntryCommand(const AddOnEntry& entry, int nodeNumber) {
+  std::string command = entry.command;
+  size_t star = command.find('*');
+  if (star != std::string::npos) command.replace(star, 1, IntText(nodeNumber));
+  return command;
+}
+
+std::string HostColourText(const std::string& text) {
+  std::string shown;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t next = text.find('`', start + 1);
+    std::string piece = text.substr(start, next == std::string::npos ? next : next - start);
+    std::string converted = ConvertLeadingColourCode(piece);
+    if (converted == piece && piece.size() >= 2 && piece[0] == '`') converted = piece.substr(2);
+    shown += converted;
+    start = next == std::string::npos ? text.size() : next;
+  }
+  return shown;
+}
+
+int PlayHostGame(HostGame& game) {
+  Screen screen;
+  HostPlayerRecord record = ReadPlayer(game);
+  WriteTextLines(JoinPath(game.hostDir, InfoFileName(game)), InfoFileLines(game, record));
+  screen.Print("\x1b[0m\x1b[2J\x1b[H");
+  for (;;) {
+    std::vector<AddOnEntry> entries = ReadAddOnList(game.hostDir);
+    ShowAddOnList(screen, entries);
+    screen.Flush();
+    char key = 0;
+    size_t choice = 0;
+    while (choice == 0) {
+      if (!ReadKey(key)) return 0;  // the caller has gone
+      if (key == 'q' || key == 'Q') {
+        screen.Line(std::string(1, key));
+        screen.Line("Farewell.");
+        screen.Flush();
+        return 0;
+      }
+      if (key >= '1' && key <= '9' && static_cast<size_t>(key - '0') <= entries.size())
+        choice = static_cast<size_t>(key - '0');
+    }
+    screen.Line(std::string(1, key));
+    screen.Flush();
+    size_t newsBefore = NewsLineCount(game);
+    RunCommand(EntryCommand(entries[choice - 1], game.nodeNumber));
+    // The batch file changes directory as it goes; the host lives in its own.
+    if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
+    ShowReturn(screen, game, newsBefore);
+  }
+}

@@ -1,0 +1,52 @@
+// The stand-in host game: the part of Wyrmhold the casino meets. It keeps the
+// player file and the news log, writes the node's INFO file, lists its add-on
+// modules from 3rdparty.dat and runs the one the caller picks through the
+// command layer, then shows the character's gold and the new news.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shared/host_player.h"
+
+// Everything one run of the host holds.
+struct HostGame {
+  std::string hostDir;
+  int nodeNumber = 1;
+  int playerNumber = 0;  // record of player.dat, from 0
+  int comPort = 0;       // 0: local console
+  std::string callerFirstName = "Guest";
+  std::string callerLastName = "Caller";
+  int minutesLeft = 60;  // the caller's BBS minutes, as the INFO file carries them
+};
+
+// One module of the host's list: the command it runs and its menu text.
+struct AddOnEntry {
+  std::string command;
+  std::string menuText;
+};
+
+// Creates a demo host game in `dir`: player.dat with a few characters (one
+// with a colour-coded name), lognow.txt and an empty 3rdparty.dat.
+void SetUpHostGame(const std::string& dir);
+
+// The 14 lines of INFO.<node> for the caller playing `record`.
+std::vector<std::string> InfoFileLines(const HostGame& game, const HostPlayerRecord& record);
+
+// The name of the node's INFO file in the host directory.
+std::string InfoFileName(const HostGame& game);
+
+// The host's list of add-on modules: two lines per entry.
+std::vector<AddOnEntry> ReadAddOnList(const std::string& hostDir);
+
+// The entry's command with the node number in place of "*".
+std::string EntryCommand(const AddOnEntry& entry, int nodeNumber);
+
+// A text with every host colour code shown as its ANSI colour; a code the
+// host uses for layout only (such as "`.") shows as nothing.
+std::string HostColourText(const std::string& text);
+
+// Plays one caller's session: the list, the chosen module, the result.
+// Talks over the standard streams and never reads a byte ahead of the key it
+// needs, so that the programs it runs get the rest of the caller's input.
+int PlayHostGame(HostGame& game);
