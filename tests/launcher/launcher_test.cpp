@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/command.h"
 #include "shared/casino_player.h"
+#include "shared/host_player.h"
+#include "shared/layouts.h"
+#include "shared/record_file.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -173,6 +177,30 @@ TEST_F(SettleVisitTest, SettlesASavedVisit) {
   std::vector<std::string> hostDrop = InfoLines();
   hostDrop[4] = "37";
   EXPECT_EQ(ReadFileBytes(hostDir + "/INFO.1"), Crlf(hostDrop));
+}
+
+// The hand-back through the real bridge: only the three fields it carries
+// change, in the caller's record only.
+TEST_F(SettleVisitTest, HandsTheGoldBackThroughTheBridge) {
+  WriteFileBytes(casinoDir + "/pelvan", ReadFileBytes(BinDir() + "/pelvan"));
+  ASSERT_EQ(chmod((casinoDir + "/pelvan").c_str(), 0755), 0);
+  std::string hostPlayers;
+  for (int i = 0; i < 3 * static_cast<int>(host_player_layout::kSize); ++i)
+    hostPlayers += static_cast<char>(i * 13 + 5);
+  WriteFileBytes(hostDir + "/player.dat", hostPlayers);
+  PrepareVisit(InfoLines(), Saved());
+
+  ASSERT_TRUE(SettleVisit(state, RunCommand));
+
+  const size_t size = host_player_layout::kSize;
+  Bytes original(hostPlayers.begin() + 2 * size, hostPlayers.begin() + 3 * size);
+  HostPlayerRecord expected(original);
+  expected.setGoldInHand(1200);
+  expected.setGoldInBank(-5);
+  expected.setPassThrough(-9);
+  std::string after = ReadFileBytes(hostDir + "/player.dat");
+  EXPECT_EQ(after.substr(0, 2 * size), hostPlayers.substr(0, 2 * size));
+  EXPECT_EQ(after.substr(2 * size), std::string(expected.bytes().begin(), expected.bytes().end()));
 }
 
 TEST_F(SettleVisitTest, LeavesAVisitTheCasinoNeverSavedAlone) {
