@@ -5,7 +5,7 @@
 #include <string>
 
 struct DoorCall {
-  std::string dropFilePath;  // the command line, leading blanks removed, upper-cased
+  std::string dropFilePath;   // the command line, leading blanks removed, upper-cased
   int16_t dropFileType = -1;  // 1-9 as recognised, 0 local mode, -1 not recognised
   std::string callerName;
   std::string callerLocation;

@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/caller_line.h"
 #include "platform/clock.h"
-
-class CallerLine;  // kit/caller_line.h
 
 using DoorMessages = std::array<std::string, 37>;  // message n is [n - 1]
 using DoorSettings = std::array<int16_t, 20>;      // setting n is [n - 1]
@@ -29,6 +28,7 @@ class DoorKit {
  public:
   // `line` replaces the caller's line that DoorSetup would otherwise open
   // (tests pass a scripted line); nullptr means the process's own streams.
+  // In local mode the given line is the local console (keyboard and screen).
   explicit DoorKit(Clock& clock, std::unique_ptr<CallerLine> line = nullptr);
   ~DoorKit();  // restores the terminal on every way out
 
@@ -59,6 +59,34 @@ class DoorKit {
 
  private:
   struct State;
+
+  // Output: to the caller (and the local screen's view of it), to the local
+  // screen only, and out of the buffers at a wait.
+  void Emit(std::string_view bytes);
+  void EmitLocal(std::string_view ansiBytes);
+  void Flush();
+  void DrawStatusLine();
+  void ShowOnStatusRow(int row, const std::string& text);
+  std::string TimeField() const;
+
+  // Supervision: every print runs CheckTime, every wait runs PollChecks.
+  int64_t SecondsLeft() const;
+  int32_t MinutesLeftNow() const;
+  void CheckTime();
+  void PollChecks(bool keyWait);
+  [[noreturn]] void CarrierLoss();
+  void HangUp();
+  [[noreturn]] void EndSession(int exitCode);
+  void Restore();
+  void DosShell();
+  void SysopKey(char letter);
+
+  // Input: one byte after a supervised wait (-2 when `deadlineMs` passed),
+  // and whole keys decoded from it.
+  int WaitByte(int64_t deadlineMs, bool keyWait);
+  int NextConsoleByte(int64_t deadlineMs);
+  std::string ReadKey();
+
   std::unique_ptr<State> state_;
 };
 

@@ -1,0 +1,74 @@
+#include "kit/session_signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <initializer_list>
+
+namespace {
+
+// Signal handlers can reach only static storage; this is the whole of it.
+struct SignalState {
+  volatile sig_atomic_t hangup = 0;
+  bool installed = false;
+  struct Saved {
+    volatile sig_atomic_t fd = -1;
+    struct termios modes;
+  } saved[2];
+};
+
+SignalState& State() {
+  static SignalState state;
+  return state;
+}
+
+void NoteHangup(int) {
+  State().hangup = 1;
+}
+
+void RestoreAndDie(int signo) {
+  for (auto& s : State().saved)
+    if (s.fd >= 0) tcsetattr(s.fd, TCSANOW, &s.modes);
+  signal(signo, SIG_DFL);
+  raise(signo);
+}
+
+}  // namespace
+
+void InstallSessionSignals() {
+  SignalState& state = State();
+  if (state.installed) return;
+  state.installed = true;
+  struct sigaction note {};
+  note.sa_handler = NoteHangup;
+  sigemptyset(&note.sa_mask);
+  note.sa_flags = 0;  // no SA_RESTART: a blocked poll() returns at once
+  for (int signo : {SIGHUP, SIGTERM, SIGINT}) sigaction(signo, &note, nullptr);
+  struct sigaction fatal {};
+  fatal.sa_handler = RestoreAndDie;
+  sigemptyset(&fatal.sa_mask);
+  for (int signo : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT})
+    sigaction(signo, &fatal, nullptr);
+  // A caller who has gone is seen as a failed write, not a killed process.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+bool HangupSignalled() {
+  return State().hangup != 0;
+}
+
+void RememberTerminalModes(int fd, const struct termios& modes) {
+  for (auto& s : State().saved) {
+    if (s.fd < 0 || s.fd == fd) {
+      s.modes = modes;
+      s.fd = fd;
+      return;
+    }
+  }
+}
+
+void ForgetTerminalModes(int fd) {
+  for (auto& s : State().saved)
+    if (s.fd == fd) s.fd = -1;
+}
