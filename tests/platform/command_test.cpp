@@ -49,7 +49,7 @@ TEST_F(CommandTest, ProgramFoundIgnoringCaseAndWithoutDosSuffix) {
 }
 
 TEST_F(CommandTest, ProgramFoundOnSearchPathAndItsExitStatusReturned) {
-  ProgramResult r = RunCommands(dir.path(), {"printf %s|%s a b", "false", "true"});
+  ProgramResult r = RunCommands(dir.path(), {"printf %s|%s a b", "false", "TRUE.EXE"});
   EXPECT_EQ(r.out, "a|b");
   EXPECT_EQ(r.err, "=0\n=1\n=0\ncwd " + Cwd() + "\n");
 }
