@@ -38,11 +38,18 @@ void MainMenu(Utility& utility) {
     console.WriteLine("");
     console.Write("Your Command ;");
     utility.key = WaitKey(console);
-    if (IsKey(utility.key, 'I')) Installation(utility);
-    if (IsKey(utility.key, 'U')) Removal(utility);
-    if (IsKey(utility.key, 'M')) ConfigurationEditor(utility);
-    if (IsKey(utility.key, 'S')) GameOptionEditor(utility);
-    if (IsKey(utility.key, 'Q')) return;
+    // One branch per key: the screens below leave their own last key behind.
+    if (IsKey(utility.key, 'I')) {
+      Installation(utility);
+    } else if (IsKey(utility.key, 'U')) {
+      Removal(utility);
+    } else if (IsKey(utility.key, 'M')) {
+      ConfigurationEditor(utility);
+    } else if (IsKey(utility.key, 'S')) {
+      GameOptionEditor(utility);
+    } else if (IsKey(utility.key, 'Q')) {
+      return;
+    }
   }
 }
 

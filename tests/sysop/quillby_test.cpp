@@ -1,0 +1,655 @@
+// The sysop utility run for real: keys scripted on its standard input, in
+// temporary directories holding a package, a host game directory and the
+// casino's files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+const std::string kRule = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+const std::string kFatal = "An unexpected FATAL error has occurred.\r\n";
+const std::string kEntryCall = "call ewcasino.bat info.*";
+const std::string kEntryName = "`0Ember `4Wyvern `0Casino ";
+
+// The screen heading; the next colour change is the caller's.
+std::string Header(const std::string& subtitle) {
+  return "\x1b[0m\x1b[2J\x1b[H\x1b[1;37mEmber Wyvern Casino\x1b[0;32m" + subtitle +
+         "\x1b[0;34m\r\n" + kRule + "\r\n\r\n";
+}
+
+// One menu line written while the colour is already green.
+std::string Item(const std::string& key, const std::string& text) {
+  return "(\x1b[0;35m" + key + "\x1b[0;32m)" + text + "\r\n";
+}
+
+const std::string kMainMenu = Header(" - Sysop Utility V2.0   Main Menu") + "\x1b[0;32m" +
+                              Item("I", "nstall EW Casino") + Item("U", "n-Install Casino") +
+                              Item("M", "odify Config file") + Item("S", "elect Game Options") +
+                              Item("Q", "uit to Dos") + "\r\nYour Command ;";
+const std::string kEnd = "\x1b[0m\r\n";
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::string ConfigDat(const std::string& host, const std::string& casino,
+                      const std::string& sysop = "Sysop", const std::string& bbs = "My BBS") {
+  return Lines({sysop, bbs, "", "", "", host, casino});
+}
+
+bool IsExecutable(const std::string& path) {
+  return access(path.c_str(), X_OK) == 0;
+}
+
+ProgramResult Quillby(const std::string& cwd, const std::string& keys,
+                      const std::string& program = "quillby") {
+  return RunProgram(program, {}, cwd, keys);
+}
+
+// An installation package with small stand-ins for the programs, so that
+// every copy can be checked byte for byte.
+struct PackageFixture {
+  TempDir root;
+  std::string package = root / "package";
+  std::string host = root / "wyrm";
+  std::string casino = host + "/ewcasino";
+
+  PackageFixture() {
+    mkdir(package.c_str(), 0755);
+    mkdir(host.c_str(), 0755);
+    for (const char* program : {"vexmoor", "pelvan", "quillby", "tarnlip", "zendel"}) {
+      WriteFileBytes(package + "/" + program, std::string("#!/bin/sh\n# ") + program + "\n");
+      chmod((package + "/" + program).c_str(), 0755);
+    }
+    for (const char* file : {"readme.txt", "embrcas.ans"})
+      WriteFileBytes(package + "/" + file, std::string("contents of ") + file + "\r\n");
+    WriteFileBytes(package + "/ewcasino.cfg", std::string(36, '\x07'));
+    WriteFileBytes(package + "/config.dat", ConfigDat("/nowhere", "/nowhere/ewcasino"));
+  }
+
+  // The main menu's I, the host directory typed as `typed`, then Install Now.
+  std::string InstallKeys(const std::string& typed) const { return "i3" + typed + "\r4"; }
+};
+
+TEST(Quillby, MainMenuIsDrawnExactlyAndQuitsWithEitherCase) {
+  TempDir dir;
+  for (const char* quit : {"q", "Q"}) {
+    ProgramResult r = Quillby(dir.path(), quit);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, kMainMenu + kEnd);
+  }
+}
+
+TEST(Quillby, KeysOutsideTheMenuOnlyRedrawIt) {
+  TempDir dir;
+  ProgramResult r = Quillby(dir.path(), "x7\x1b[A q");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kMainMenu + kMainMenu + kMainMenu + kMainMenu + kMainMenu + kEnd);
+}
+
+TEST(Quillby, EndOfKeyboardInputEndsTheUtility) {
+  TempDir dir;
+  ProgramResult r = Quillby(dir.path(), "");
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, kMainMenu + kEnd);
+}
+
+TEST(QuillbyInstall, InstallsIntoTheHostDirectory) {
+  PackageFixture f;
+  WriteFileBytes(f.host + "/3rdparty.dat", "other module\r\n`0Other\r\n");
+  ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  std::string form = Item("1", " Sysop Name    Sysop") + Item("2", " BBS Name      My BBS");
+  std::string expected =
+      kMainMenu + Header(" - Installation Utility V2.0") + "\x1b[4;1H" + "\x1b[0;32m" + form +
+      Item("3", " Wyrm Path     /nowhere") + Item("4", " Install Now") + Item("5", " Cancel") +
+      "\r\nYour Command ;" + "\x1b[6;19H" + std::string(50, ' ') + "\r\n\x1b[6;19H" + f.host +
+      "\r\n\x1b[4;1H" + form + Item("3", " Wyrm Path     " + f.host) + Item("4", " Install Now") +
+      Item("5", " Cancel") + "\r\nYour Command ;" + "\r\n\r\nCreating " + f.casino +
+      "\r\nAppending 3rdParty.dat\r\nCreating Config.dat\r\n"
+      "Creating Ewcasino.bat\r\nMoving Files................"
+      "\r\n\r\nInstallation Complete!\r\n\x1b[0m";
+  EXPECT_EQ(r.out, expected);
+
+  struct stat st;
+  ASSERT_EQ(stat(f.casino.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"),
+            "other module\r\n`0Other\r\n" + Lines({kEntryCall, kEntryName}));
+  EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino));
+  EXPECT_EQ(
+      ReadFileBytes(f.host + "/ewcasino.bat"),
+      Lines({"@echo off", "copy %1 " + f.casino + " >nul", "copy player.dat " + f.casino + " >nul",
+             "cd " + f.casino, "tarnlip %1", "cd " + f.host, "zendel <nul"}));
+  for (const char* program : {"vexmoor", "pelvan", "quillby", "tarnlip"}) {
+    EXPECT_EQ(ReadFileBytes(f.casino + "/" + program), ReadFileBytes(f.package + "/" + program));
+    EXPECT_TRUE(IsExecutable(f.casino + "/" + program)) << program;
+  }
+  EXPECT_EQ(ReadFileBytes(f.host + "/zendel"), ReadFileBytes(f.package + "/zendel"));
+  EXPECT_TRUE(IsExecutable(f.host + "/zendel"));
+  EXPECT_FALSE(PathExists(f.casino + "/zendel"));
+  for (const char* file : {"readme.txt", "embrcas.ans", "ewcasino.cfg"})
+    EXPECT_EQ(ReadFileBytes(f.casino + "/" + file), ReadFileBytes(f.package + "/" + file));
+}
+
+TEST(QuillbyInstall, SecondInstallGoesOnPastTheExistingDirectory) {
+  PackageFixture f;
+  ASSERT_EQ(Quillby(f.package, f.InstallKeys(f.host)).exitCode, 0);
+  ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("Creating " + f.casino +
+                       "\r\nDirectory already exists.\r\nAppending 3rdParty.dat\r\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("Installation Complete!"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"),
+            Lines({kEntryCall, kEntryName, kEntryCall, kEntryName}));
+}
+
+TEST(QuillbyInstall, OneTrailingSeparatorIsDroppedFromTheHostDirectory) {
+  struct Case {
+    std::string suffix;  // typed after the host directory
+    std::string hostLine;
+  };
+  for (const Case& c : std::vector<Case>{{"", ""}, {"/", ""}, {"\\", ""}}) {
+    PackageFixture f;
+    ASSERT_EQ(Quillby(f.package, f.InstallKeys(f.host + c.suffix)).exitCode, 0) << c.suffix;
+    EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino)) << c.suffix;
+    EXPECT_EQ(ReadFileBytes(f.host + "/ewcasino.bat").substr(0, 11), "@echo off\r\n");
+  }
+}
+
+TEST(QuillbyInstall, HostListWithoutFinalLineEndGetsTheEntryOnLinesOfItsOwn) {
+  struct Case {
+    std::string before;
+    std::string after;
+  };
+  const std::string entry = Lines({kEntryCall, kEntryName});
+  for (const Case& c : std::vector<Case>{{"last", "last\r\n"},
+                                         {"one\r\nlast", "one\r\nlast\r\n"},
+                                         {"one\nlast\r", "one\nlast\r\n"},
+                                         {"", ""}}) {
+    PackageFixture f;
+    WriteFileBytes(f.host + "/3rdparty.dat", c.before);
+    ASSERT_EQ(Quillby(f.package, f.InstallKeys(f.host)).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), c.after + entry) << c.before;
+  }
+}
+
+TEST(QuillbyInstall, MissingHostListIsCreated) {
+  PackageFixture f;
+  ASSERT_EQ(Quillby(f.package, f.InstallKeys(f.host)).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), Lines({kEntryCall, kEntryName}));
+}
+
+TEST(QuillbyInstall, MissingHostDirectoryEndsTheUtility) {
+  PackageFixture f;
+  std::string missing = f.root / "nohost";
+  ProgramResult r = Quillby(f.package, f.InstallKeys(missing));
+  EXPECT_EQ(r.exitCode, 1);
+  std::string tail = "\r\n\r\nCreating " + missing + "/ewcasino\r\n" + kFatal + "\x1b[0m";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_FALSE(PathExists(missing));
+}
+
+TEST(QuillbyInstall, PackageIsFoundBesideTheProgramFromAnyWorkingDirectory) {
+  PackageFixture f;
+  std::string program = f.package + "/quillby";
+  WriteFileBytes(program, ReadFileBytes(BinDir() + "/quillby"));
+  chmod(program.c_str(), 0755);
+  TempDir elsewhere;
+  ProgramResult r = Quillby(elsewhere.path(), f.InstallKeys(f.host), program);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(" Wyrm Path     /nowhere"), std::string::npos);
+  for (const char* file :
+       {"vexmoor", "readme.txt", "embrcas.ans", "ewcasino.cfg", "pelvan", "quillby", "tarnlip"})
+    EXPECT_EQ(ReadFileBytes(f.casino + "/" + file), ReadFileBytes(f.package + "/" + file)) << file;
+  EXPECT_EQ(ReadFileBytes(f.host + "/zendel"), ReadFileBytes(f.package + "/zendel"));
+}
+
+TEST(QuillbyInstall, FormEntries) {
+  struct Case {
+    const char* what;
+    std::string keys;  // after I, before the host directory
+    std::string sysop;
+    std::string bbs;
+    std::string screenText;  // expected somewhere in the output
+  };
+  const std::vector<Case> cases = {
+      {"the key after the name is the next command", "1  Ann Lee  \r2Dragon BBS\r", "Ann Lee",
+       "Dragon BBS", ""},
+      {"a comma is refused", "1Lee, Ann\rAnn\r", "Ann", "My BBS",
+       "Lee, Ann\r\nRedo from start\r\n"},
+      {"backspace removes a character", "1Annx\x7f\rX", "Ann", "My BBS", "x\b \b"},
+      {"another key after the name only redraws", "1Bo\r1", "Bo", "My BBS", ""},
+  };
+  for (const Case& c : cases) {
+    PackageFixture f;
+    ProgramResult r = Quillby(f.package, "i" + c.keys + "3" + f.host + "\r4");
+    ASSERT_EQ(r.exitCode, 0) << c.what;
+    EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino, c.sysop, c.bbs))
+        << c.what;
+    EXPECT_NE(r.out.find(c.screenText), std::string::npos) << c.what;
+  }
+}
+
+TEST(QuillbyInstall, CancelWritesNothing) {
+  PackageFixture f;
+  ProgramResult r = Quillby(f.package, "i1Someone\r5q");
+  EXPECT_EQ(r.exitCode, 0);
+  // The key after the name is taken as the command: no redraw comes first.
+  std::string tail = "\x1b[4;19HSomeone\r\n" + kMainMenu + kEnd;
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_FALSE(PathExists(f.casino));
+  EXPECT_FALSE(PathExists(f.host + "/3rdparty.dat"));
+  EXPECT_FALSE(PathExists(f.host + "/ewcasino.bat"));
+  EXPECT_EQ(ReadFileBytes(f.package + "/config.dat"), ConfigDat("/nowhere", "/nowhere/ewcasino"));
+}
+
+TEST(Quillby, MissingConfigDatIsFatal) {
+  // The utility's own folder holds no config.dat either.
+  for (const char* keys : {"i", "m", "uuy"}) {
+    TempDir dir;
+    ProgramResult r = Quillby(dir.path(), keys);
+    EXPECT_EQ(r.exitCode, 1) << keys;
+    std::string tail = kFatal + "\x1b[0m";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << keys;
+  }
+}
+
+TEST(Quillby, ShortConfigDatIsFatal) {
+  TempDir dir;
+  WriteFileBytes(dir / "config.dat", Lines({"Sysop", "BBS", "", "", "", "/host"}));
+  ProgramResult r = Quillby(dir.path(), "m");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, kMainMenu + "\r\n" + kFatal + "\x1b[0m");
+}
+
+// A host directory with a casino installed in it, and config.dat in the
+// casino directory where the utility is started.
+struct InstalledFixture {
+  TempDir root;
+  std::string host = root / "wyrm";
+  std::string casino = host + "/ewcasino";
+
+  InstalledFixture() {
+    mkdir(host.c_str(), 0755);
+    mkdir(casino.c_str(), 0755);
+    WriteFileBytes(casino + "/config.dat", ConfigDat(host, casino));
+    WriteFileBytes(host + "/ewcasino.bat", "@echo off\r\n");
+  }
+};
+
+const std::string kRemovalForm =
+    "\x1b[4;1H" + Item("U", "n-Install") + Item("A", "bort") + "\r\nYour Command ;\r\n";
+const std::string kRemovalScreen = Header(" - Un-Installing") + "\x1b[4;1H\x1b[0;32m" +
+                                   Item("U", "n-Install") + Item("A", "bort") +
+                                   "\r\nYour Command ;\r\n";
+const std::string kAreYouSure =
+    "\r\nThis will remove the casino from your Wyrm Game.\r\nAre you sure Y/N ? ;";
+
+TEST(QuillbyRemoval, DropsEveryCasinoLineWhereverItStands) {
+  InstalledFixture f;
+  const std::string list =
+      Lines({kEntryCall, kEntryName, "call other.bat info.*", "`0Other ", kEntryCall, kEntryName,
+             "call ewcasino.bat info.* ", "`0Ember `4Wyvern `0Casino", "CALL EWCASINO.BAT INFO.*",
+             "", kEntryName, "last", kEntryCall});
+  WriteFileBytes(f.host + "/3rdparty.dat", list);
+  ProgramResult r = Quillby(f.casino, "uxUy q");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            kMainMenu + kRemovalScreen + kRemovalForm + kAreYouSure + kMainMenu + kMainMenu + kEnd);
+  const std::string kept =
+      Lines({"call other.bat info.*", "`0Other ", "call ewcasino.bat info.* ",
+             "`0Ember `4Wyvern `0Casino", "CALL EWCASINO.BAT INFO.*", "", "last"});
+  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), kept);
+  EXPECT_EQ(ReadFileBytes(f.host + "/uinstll.dat"), kept);
+  EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino));
+  EXPECT_EQ(ReadFileBytes(f.host + "/ewcasino.bat"), "@echo off\r\n");
+}
+
+TEST(QuillbyRemoval, ListWithoutCasinoLinesIsWrittenBackUnchanged) {
+  InstalledFixture f;
+  const std::string list = Lines({"call other.bat info.*", "`0Other "});
+  WriteFileBytes(f.host + "/3rdparty.dat", list);
+  ASSERT_EQ(Quillby(f.casino, "uuyq").exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), list);
+}
+
+TEST(QuillbyRemoval, AbortAndNoLeaveTheListAlone) {
+  for (const char* keys : {"uaq", "uAq", "uunq", "uu\rq"}) {
+    InstalledFixture f;
+    const std::string list = Lines({kEntryCall, kEntryName});
+    WriteFileBytes(f.host + "/3rdparty.dat", list);
+    ProgramResult r = Quillby(f.casino, keys);
+    EXPECT_EQ(r.exitCode, 0) << keys;
+    EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), list) << keys;
+    EXPECT_FALSE(PathExists(f.host + "/uinstll.dat")) << keys;
+  }
+}
+
+TEST(QuillbyRemoval, MissingHostListIsFatal) {
+  InstalledFixture f;
+  ProgramResult r = Quillby(f.casino, "uuy");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, kMainMenu + kRemovalScreen + kAreYouSure + "\r\n" + kFatal + "\x1b[0m");
+}
+
+TEST(QuillbyRemoval, InstallAfterRemovalFindsNoConfigInTheHostDirectory) {
+  InstalledFixture f;
+  WriteFileBytes(f.host + "/3rdparty.dat", Lines({kEntryCall, kEntryName}));
+  ProgramResult r = Quillby(f.casino, "uuyi");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out,
+            kMainMenu + kRemovalScreen + kAreYouSure + kMainMenu + "\r\n" + kFatal + "\x1b[0m");
+  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), "");
+}
+
+TEST(QuillbyConfigEditor, SavesIntoTheInstalledCasinoDirectory) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string saved;  // config.dat in the casino directory afterwards; empty: untouched
+  };
+  InstalledFixture probe;  // for the paths only
+  const std::vector<Case> cases = {
+      {"1, a name and 4 save at once", "1New Name\r4", "New Name|My BBS|H"},
+      {"the host directory is stored as typed", "3D:\\GAMES\\WYRM\\\r4",
+       "Sysop|My BBS|D:\\GAMES\\WYRM\\"},
+      {"the BBS name", "2  Wyvern Keep \r4", "Sysop|Wyvern Keep|H"},
+      {"cancel writes nothing", "1Other\r5", ""},
+  };
+  for (const Case& c : cases) {
+    InstalledFixture f;
+    // The editor reads the copy in the working directory, with lines 3-5 filled.
+    TempDir work;
+    WriteFileBytes(work / "config.dat",
+                   Lines({"Sysop", "My BBS", "three", "four", "five", f.host, f.casino}));
+    ProgramResult r = Quillby(work.path(), "m" + c.keys + "q");
+    ASSERT_EQ(r.exitCode, 0) << c.what;
+    std::string saved = ReadFileBytes(f.casino + "/config.dat");
+    if (c.saved.empty()) {
+      EXPECT_EQ(saved, ConfigDat(f.host, f.casino)) << c.what;
+      continue;
+    }
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t bar; (bar = c.saved.find('|', start)) != std::string::npos; start = bar + 1)
+      parts.push_back(c.saved.substr(start, bar - start));
+    parts.push_back(c.saved.substr(start));
+    std::string host = parts[2] == "H" ? f.host : parts[2];
+    EXPECT_EQ(saved, ConfigDat(host, f.casino, parts[0], parts[1])) << c.what;
+    EXPECT_NE(r.out.find(Header(" - Modify Config files ")), std::string::npos);
+    EXPECT_NE(r.out.find(Item("4", " Save and Exit")), std::string::npos);
+  }
+}
+
+TEST(QuillbyConfigEditor, MissingCasinoDirectoryIsFatalOnSaving) {
+  TempDir work;
+  WriteFileBytes(work / "config.dat", ConfigDat(work / "host", work / "host/ewcasino"));
+  ProgramResult r = Quillby(work.path(), "m4");
+  EXPECT_EQ(r.exitCode, 1);
+  std::string tail = "Your Command ;\r\n" + kFatal + "\x1b[0m";
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+// ---- game options -------------------------------------------------------
+
+struct Options {
+  int16_t spareWord = 1234;
+  int16_t minWinningPair = 11;
+  std::string pairRankName = "Jacks ";
+  int16_t payTwoPair = 2, payThreeOfKind = 3, payFourOfKind = 40, payFullHouse = 12,
+          payStraight = 5, payFlush = 20, payStraightFlush = 150, payRoyalFlush = 500;
+  int32_t baseBetLimit = 100;
+  int16_t dailyMinutes = 20;
+  int32_t baseWinLimit = 1000;
+};
+
+void Put(std::string& bytes, size_t at, int64_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+std::string Encode(const Options& o) {
+  std::string b(36, '\0');
+  Put(b, 0, o.spareWord, 2);
+  Put(b, 2, o.minWinningPair, 2);
+  b.replace(4, 6, o.pairRankName);
+  Put(b, 10, o.payTwoPair, 2);
+  Put(b, 12, o.payThreeOfKind, 2);
+  Put(b, 14, o.payFourOfKind, 2);
+  Put(b, 16, o.payFullHouse, 2);
+  Put(b, 18, o.payStraight, 2);
+  Put(b, 20, o.payFlush, 2);
+  Put(b, 22, o.payStraightFlush, 2);
+  Put(b, 24, o.payRoyalFlush, 2);
+  Put(b, 26, o.baseBetLimit, 4);
+  Put(b, 30, o.dailyMinutes, 2);
+  Put(b, 32, o.baseWinLimit, 4);
+  return b;
+}
+
+std::string Signed(int64_t v) {
+  return (v >= 0 ? " " : "") + std::to_string(v);
+}
+
+std::string OptionForm(const Options& o) {
+  return Header(" - Game Options") + "\x1b[0;32m" +
+         Item("1", " Smallest Winning Pair     2-13      " + Signed(o.minWinningPair)) +
+         Item("2", " Pay for 2 pair            2-3       " + Signed(o.payTwoPair)) +
+         Item("3", " Pay for 3 of kind         3-6       " + Signed(o.payThreeOfKind)) +
+         Item("4", " Pay for Straight          4-9       " + Signed(o.payStraight)) +
+         Item("5", " Pay for Fullhouse        10-25      " + Signed(o.payFullHouse)) +
+         Item("6", " Pay for Flush            15-50      " + Signed(o.payFlush)) +
+         Item("7", " Pay for Four of Kind     35-99      " + Signed(o.payFourOfKind)) +
+         Item("8", " Pay for Straight Flush  100-250     " + Signed(o.payStraightFlush)) +
+         Item("9", " Pay for Royal Flush     200-999     " + Signed(o.payRoyalFlush)) +
+         Item("A", " Winnings Base Limit     0-100000    " + Signed(o.baseWinLimit)) +
+         Item("B", " Poker Base Bet           0-1000     " + Signed(o.baseBetLimit)) +
+         Item("C", " Daily Time Limit          0-30      " + Signed(o.dailyMinutes)) +
+         Item("S", " Save and Exit") + Item("Q", " Quit no Save") + "\r\nYour Command ;";
+}
+
+TEST(QuillbyOptions, FormShowsTheRecordAndSIsFirstSavesItUncorrected) {
+  TempDir dir;
+  Options o;
+  o.minWinningPair = 20;  // out of range: only a correction would change it
+  o.payFlush = -3;
+  WriteFileBytes(dir / "ewcasino.cfg", Encode(o));
+  ProgramResult r = Quillby(dir.path(), "sSq");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kMainMenu + OptionForm(o) + kMainMenu + kEnd);
+  EXPECT_EQ(ReadFileBytes(dir / "ewcasino.cfg"), Encode(o));
+}
+
+TEST(QuillbyOptions, QuitWritesNothing) {
+  for (const char* keys : {"sQq", "s920\rqq", "s920\rxqq"}) {
+    TempDir dir;
+    std::string record = Encode(Options{});
+    WriteFileBytes(dir / "ewcasino.cfg", record + "tail");
+    ProgramResult r = Quillby(dir.path(), keys);
+    EXPECT_EQ(r.exitCode, 0) << keys;
+    EXPECT_EQ(ReadFileBytes(dir / "ewcasino.cfg"), record + "tail") << keys;
+  }
+}
+
+TEST(QuillbyOptions, MissingFileIsCreatedAndShowsZeros) {
+  TempDir dir;
+  ProgramResult r = Quillby(dir.path(), "sSq");
+  EXPECT_EQ(r.exitCode, 0);
+  Options zero{0, 0, std::string(6, '\0'), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(r.out, kMainMenu + OptionForm(zero) + kMainMenu + kEnd);
+  EXPECT_EQ(ReadFileBytes(dir / "ewcasino.cfg"), std::string(36, '\0'));
+}
+
+TEST(QuillbyOptions, EntriesAndCorrections) {
+  struct Case {
+    std::string keys;  // after S, before the final S
+    void (*expect)(Options&);
+  };
+  const std::vector<Case> cases = {
+      {"120\r", [](Options& o) { o.minWinningPair = 13; }},
+      {"11\r", [](Options& o) { o.minWinningPair = 2; }},
+      {"90\r", [](Options&) {}},
+      {"9-7\r", [](Options&) {}},
+      {"9\r", [](Options&) {}},
+      {"9abc\r", [](Options&) {}},
+      {"9150\r", [](Options& o) { o.payRoyalFlush = 200; }},
+      {"9 750 \r", [](Options& o) { o.payRoyalFlush = 750; }},
+      {"965636\r", [](Options& o) { o.payRoyalFlush = 999; }},
+      {"A\r", [](Options& o) { o.baseWinLimit = 0; }},
+      {"a250000\r", [](Options& o) { o.baseWinLimit = 100000; }},
+      {"A-5\r", [](Options& o) { o.baseWinLimit = 0; }},
+      {"A4294967396\r", [](Options& o) { o.baseWinLimit = 100000; }},
+      {"b999.5\r", [](Options& o) { o.baseBetLimit = 1000; }},
+      {"B\r", [](Options& o) { o.baseBetLimit = 0; }},
+      {"C45\r", [](Options& o) { o.dailyMinutes = 30; }},
+      {"c\r", [](Options& o) { o.dailyMinutes = 0; }},
+      {"C65566\r", [](Options& o) { o.dailyMinutes = 30; }},
+      {"22.5\r", [](Options& o) { o.payTwoPair = 2; }},
+      {"23.5\r", [](Options& o) { o.payTwoPair = 3; }},
+      {"34.5\r", [](Options& o) { o.payThreeOfKind = 4; }},
+      {"44\r", [](Options& o) { o.payStraight = 4; }},
+      {"42\r", [](Options& o) { o.payStraight = 4; }},
+      {"412\r", [](Options& o) { o.payStraight = 9; }},
+      {"51\r", [](Options& o) { o.payFullHouse = 10; }},
+      {"699\r", [](Options& o) { o.payFlush = 50; }},
+      {"71\r", [](Options& o) { o.payFourOfKind = 35; }},
+      {"8300\r", [](Options& o) { o.payStraightFlush = 250; }},
+      {"15,6\r7\r", [](Options& o) { o.minWinningPair = 7; }},
+      {"1&HC\r", [](Options& o) { o.minWinningPair = 12; }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Options start;
+    start.payFlush = 60;  // out of range from the start: every redraw corrects it
+    WriteFileBytes(dir / "ewcasino.cfg", Encode(start));
+    ProgramResult r = Quillby(dir.path(), "s" + c.keys + "Sq");
+    ASSERT_EQ(r.exitCode, 0) << c.keys;
+    Options want = start;
+    want.payFlush = 50;
+    c.expect(want);
+    EXPECT_EQ(ReadFileBytes(dir / "ewcasino.cfg"), Encode(want)) << c.keys;
+    std::string shown = OptionForm(want) + Header(" - Sysop Utility V2.0   Main Menu");
+    EXPECT_NE(r.out.find(shown), std::string::npos) << c.keys;
+  }
+}
+
+TEST(QuillbyOptions, EntryIsReadAtItsRowWithAPrompt) {
+  TempDir dir;
+  WriteFileBytes(dir / "ewcasino.cfg", Encode(Options{}));
+  ProgramResult r = Quillby(dir.path(), "sb 50\rQq");
+  EXPECT_EQ(r.exitCode, 0);
+  Options shown;
+  shown.baseBetLimit = 50;
+  EXPECT_EQ(r.out, kMainMenu + OptionForm(Options{}) + "\x1b[14;42H" + std::string(13, ' ') +
+                       "\r\n\x1b[14;40H? " + " 50" + "\r\n" + OptionForm(shown) + kMainMenu + kEnd);
+}
+
+TEST(QuillbyPackage, ShippedOptionsAreInsideEveryRange) {
+  std::string cfg = ReadFileBytes(EWC_PACKAGE_SOURCE_DIR "/ewcasino.cfg");
+  ASSERT_EQ(cfg.size(), 36u);
+  Options shipped;
+  shipped.spareWord = 0;
+  shipped.minWinningPair = 11;
+  shipped.payTwoPair = 2;
+  shipped.payThreeOfKind = 3;
+  shipped.payFourOfKind = 35;
+  shipped.payFullHouse = 10;
+  shipped.payStraight = 4;
+  shipped.payFlush = 15;
+  shipped.payStraightFlush = 100;
+  shipped.payRoyalFlush = 250;
+  shipped.baseBetLimit = 10;
+  shipped.dailyMinutes = 20;
+  shipped.baseWinLimit = 1000;
+  EXPECT_EQ(cfg, Encode(shipped));
+  // The option editor's corrections leave the shipped record as it is.
+  TempDir dir;
+  WriteFileBytes(dir / "ewcasino.cfg", cfg);
+  ASSERT_EQ(Quillby(dir.path(), "sxSq").exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "ewcasino.cfg"), cfg);
+
+  EXPECT_EQ(ReadFileBytes(EWC_PACKAGE_SOURCE_DIR "/config.dat"),
+            ConfigDat("/bbs/wyrm", "/bbs/wyrm/ewcasino"));
+}
+
+TEST(QuillbyPackage, PackageDirectoryHoldsTheProgramsAndDataFiles) {
+  std::string package = EWC_PACKAGE_DIR;
+  for (const char* program : {"vexmoor", "tarnlip", "pelvan", "quillby", "zendel"})
+    EXPECT_TRUE(IsExecutable(package + "/" + program)) << program;
+  for (const char* file : {"embrcas.ans", "readme.txt", "ewcasino.cfg", "config.dat"})
+    EXPECT_EQ(ReadFileBytes(package + "/" + file),
+              ReadFileBytes(std::string(EWC_PACKAGE_SOURCE_DIR) + "/" + file))
+        << file;
+}
+
+// ---- the local screen ---------------------------------------------------
+
+// A tmux server of this test's own, on its own socket.
+class Tmux {
+ public:
+  explicit Tmux(const std::string& socket) : socket_(socket) {}
+  ~Tmux() { Run({"kill-server"}); }
+  ProgramResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-L", socket_});
+    return RunProgram("/usr/bin/tmux", args, "/", "", 5000);
+  }
+  std::string Screen() { return Run({"capture-pane", "-p", "-t", "q"}).out; }
+  // Waits until the screen shows `text`; the screen as last seen.
+  std::string WaitFor(const std::string& text) {
+    std::string screen;
+    for (int i = 0; i < 100; ++i) {
+      screen = Screen();
+      if (screen.find(text) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return screen;
+  }
+
+ private:
+  std::string socket_;
+};
+
+TEST(QuillbyScreen, MainMenuOnARealTerminal) {
+  TempDir dir;
+  Tmux tmux("quillby-test-" + std::to_string(getpid()));
+  std::string script = "stty -a > before.txt; " + BinDir() +
+                       "/quillby; echo \"exit=$?\"; stty -a > after.txt; sleep 30";
+  ProgramResult started = tmux.Run({"new-session", "-d", "-s", "q", "-x", "80", "-y", "25", "-c",
+                                    dir.path(), "sh", "-c", script});
+  ASSERT_EQ(started.exitCode, 0) << started.err;
+  std::string screen = tmux.WaitFor("Your Command ;");
+  std::string menu = "Ember Wyvern Casino - Sysop Utility V2.0   Main Menu\n" + kRule +
+                     "\n\n(I)nstall EW Casino\n(U)n-Install Casino\n(M)odify Config file\n"
+                     "(S)elect Game Options\n(Q)uit to Dos\n\nYour Command ;\n";
+  EXPECT_EQ(screen.substr(0, menu.size()), menu);
+  // Keys are not echoed; an arrow key is no menu key.
+  tmux.Run({"send-keys", "-t", "q", "x", "Up"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  screen = tmux.Screen();
+  EXPECT_EQ(screen.substr(0, menu.size()), menu);
+  tmux.Run({"send-keys", "-t", "q", "q"});
+  screen = tmux.WaitFor("exit=0");
+  EXPECT_NE(screen.find("Your Command ;\nexit=0"), std::string::npos) << screen;
+  for (int i = 0; i < 100 && !PathExists(dir / "after.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ReadFileBytes(dir / "after.txt"), ReadFileBytes(dir / "before.txt"));
+}
+
+}  // namespace
