@@ -1,8 +1,8 @@
 #include "shared/number_text.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -71,7 +71,18 @@ double TextValue(std::string_view text) {
       exponent += s[j++], ++expDigits;
     if (expDigits > 0) number += exponent;
   }
-  double value = std::strtod(number.c_str(), nullptr);
+  // from_chars reads the C format whatever the locale; an exponent beyond a
+  // double's range is reported as out of range and becomes +/-HUGE_VAL.
+  const char* first = number.data();
+  if (*first == '+') ++first;
+  double value = 0;
+  auto [end, error] = std::from_chars(first, number.data() + number.size(), value);
+  (void)end;
+  if (error == std::errc::result_out_of_range) {
+    bool tiny = number.find("e-") != std::string::npos;
+    if (tiny) return 0.0;
+    return number[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+  }
   return value == 0 ? 0.0 : value;  // never a negative zero
 }
 
