@@ -48,7 +48,10 @@ Console::Console() {
   if (!keyboardIsTerminal_) return;
   restoreMode = savedMode_;
   restoreNeeded = 1;
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(s, RestoreOnSignal);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // A signal the utility was started with ignored stays ignored.
+    if (signal(s, RestoreOnSignal) == SIG_IGN) signal(s, SIG_IGN);
+  }
   termios raw = savedMode_;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IXON);

@@ -220,6 +220,20 @@ TEST(QuillbyInstall, PackageIsFoundBesideTheProgramFromAnyWorkingDirectory) {
   EXPECT_EQ(ReadFileBytes(f.host + "/zendel"), ReadFileBytes(f.package + "/zendel"));
 }
 
+TEST(QuillbyInstall, InstallingAgainFromTheCasinoDirectoryKeepsItsFiles) {
+  PackageFixture f;
+  ASSERT_EQ(Quillby(f.package, f.InstallKeys(f.host)).exitCode, 0);
+  WriteFileBytes(f.casino + "/ewcasino.cfg", std::string(36, '\x01'));
+  // The installed config.dat fills the form; every copy would be onto itself.
+  ProgramResult r = Quillby(f.casino, "i4");
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(f.casino + "/vexmoor"), ReadFileBytes(f.package + "/vexmoor"));
+  EXPECT_TRUE(IsExecutable(f.casino + "/vexmoor"));
+  EXPECT_EQ(ReadFileBytes(f.casino + "/readme.txt"), ReadFileBytes(f.package + "/readme.txt"));
+  EXPECT_EQ(ReadFileBytes(f.casino + "/ewcasino.cfg"), std::string(36, '\x01'));
+  EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino));
+}
+
 TEST(QuillbyInstall, FormEntries) {
   struct Case {
     const char* what;
@@ -261,7 +275,7 @@ TEST(QuillbyInstall, CancelWritesNothing) {
 
 TEST(Quillby, MissingConfigDatIsFatal) {
   // The utility's own folder holds no config.dat either.
-  for (const char* keys : {"i", "m", "uuy"}) {
+  for (const char* keys : {"i", "I", "m", "M", "uuy", "UUY"}) {
     TempDir dir;
     ProgramResult r = Quillby(dir.path(), keys);
     EXPECT_EQ(r.exitCode, 1) << keys;
@@ -646,6 +660,26 @@ TEST(QuillbyScreen, MainMenuOnARealTerminal) {
   tmux.Run({"send-keys", "-t", "q", "q"});
   screen = tmux.WaitFor("exit=0");
   EXPECT_NE(screen.find("Your Command ;\nexit=0"), std::string::npos) << screen;
+  for (int i = 0; i < 100 && !PathExists(dir / "after.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ReadFileBytes(dir / "after.txt"), ReadFileBytes(dir / "before.txt"));
+}
+
+TEST(QuillbyScreen, InterruptRestoresTheTerminal) {
+  TempDir dir;
+  Tmux tmux("quillby-test-int-" + std::to_string(getpid()));
+  // The shell outlives the interrupt to report how the utility ended.
+  std::string script = "trap true INT; stty -a > before.txt; " + BinDir() +
+                       "/quillby; echo \"exit=$?\"; stty -a > after.txt; sleep 30";
+  ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "q", "-x", "80", "-y", "25", "-c", dir.path(),
+                      "sh", "-c", script})
+                .exitCode,
+            0);
+  tmux.WaitFor("Your Command ;");
+  tmux.Run({"send-keys", "-t", "q", "s", "C-c"});
+  std::string screen = tmux.WaitFor("exit=130");
+  EXPECT_NE(screen.find("exit=130"), std::string::npos) << screen;
   for (int i = 0; i < 100 && !PathExists(dir / "after.txt"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
