@@ -9,11 +9,12 @@
 #include "casino/draw_poker.h"
 #include "casino/limits.h"
 #include "casino/lottery.h"
-#include "door/file_exists.h"
+#include "door/fexist.h"
 #include "shared/bytes.h"
 #include "shared/casino_config.h"
 #include "shared/exchange_file.h"
 #include "shared/file_error.h"
+#include "shared/layouts.h"
 #include "shared/number_text.h"
 #include "shared/text_file.h"
 
