@@ -1,0 +1,483 @@
+// The kit driven through a scripted line and a manual clock: exact bytes per
+// mode, line input, key prompts, file display and every supervision path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "door/door_setup.h"
+#include "kit/door_kit.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+const std::string kWarning2Min = "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n";
+const std::string kTimeUp = "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n";
+const std::string kIdleWarning = "\r\n\r\n**** Warning - User inactivity timeout in 30 seconds.";
+const std::string kIdleHangUp = "\r\n**** User inactivity timeout, Hanging Up...";
+
+// One door session on a scripted line: the real set-up of both programs.
+struct Session {
+  explicit Session(std::string graphicsMode = "1", std::string minutes = "20",
+                   std::string port = "1") {
+    auto scripted = std::make_unique<ScriptedLine>(clock);
+    line = scripted.get();
+    kit = std::make_unique<DoorKit>(clock, std::move(scripted));
+    call.callerName = "john o'brien-smith jr.";
+    call.baudText = "38400";
+    call.comPort = port;
+    call.graphicsMode = graphicsMode;
+    call.minutesLeft = minutes;
+    SetUpDoorKit(*kit, call, " Kit Test");
+    kit->DoorWaitTicks(0);  // what set-up showed goes out
+  }
+
+  // Runs `body` until the kit ends the session; the exit code, or -1 when
+  // the body returned.
+  int RunUntilEnd(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const DoorSessionEnd& end) {
+      return end.exitCode;
+    }
+    return -1;
+  }
+
+  size_t Count(const std::string& text) const {
+    size_t n = 0;
+    for (size_t at = line->output().find(text); at != std::string::npos;
+         at = line->output().find(text, at + 1))
+      ++n;
+    return n;
+  }
+
+  ManualClock clock;
+  ScriptedLine* line = nullptr;
+  std::unique_ptr<DoorKit> kit;
+  DoorCall call;
+};
+
+TEST(DoorKitOutput, BytesOfEachOperationPerMode) {
+  struct Case {
+    const char* name;
+    std::string graphicsMode;
+    std::function<void(DoorKit&)> ops;
+    std::string expected;
+  } cases[] = {
+      {"print and line, ANSI", "1",
+       [](DoorKit& k) {
+         k.DoorPrint("a\x03");
+         k.DoorPrintLine("b");
+       },
+       "a\x03"
+       "b\r\n\x1b[0m"},
+      {"colour after clear starts again from 7 on 0", "1",
+       [](DoorKit& k) {
+         k.DoorColor(14, 1);
+         k.DoorClearScreen();
+         k.DoorColor(7, 0);
+         k.DoorColor(2, 0);
+       },
+       "\x1b[1m\x1b[33m\x1b[44m\x1b[0m\x1b[2J\x1b[32m\x1b[0m"},
+      {"colour repeated sends nothing", "1",
+       [](DoorKit& k) {
+         k.DoorColor(2, 0);
+         k.DoorColor(2, 0);
+       },
+       "\x1b[32m\x1b[0m"},
+      {"clear and exit, AVATAR", "2",
+       [](DoorKit& k) {
+         k.DoorColor(14, 1);
+         k.DoorClearScreen();
+         k.DoorColor(14, 1);
+       },
+       "\x16\x01\x1e\f\x1b[0m"},
+      {"plain mode sends no colour and no reset", "0",
+       [](DoorKit& k) {
+         k.DoorColor(14, 1);
+         k.DoorClearScreen();
+         k.DoorPrint("x");
+       },
+       "\fx"},
+      {"locate, ANSI", "1", [](DoorKit& k) { k.DoorLocate(5, 10); }, "\x1b[5;10H\x1b[0m"},
+      {"locate, plain, from where the text left the cursor", "",
+       [](DoorKit& k) {
+         k.DoorClearScreen();
+         k.DoorPrint("abc");
+         k.DoorLocate(3, 6);
+       },
+       "\fabc\r\n\r\n      "},
+      {"center, AVATAR, on the current row", "2",
+       [](DoorKit& k) {
+         k.DoorLocate(7, 1);
+         k.DoorPrint(k.DoorCenter("12345678901234567890"));
+       },
+       std::string("\x16\x08\x07\x01\x16\x08\x07\x1e") + "12345678901234567890\x1b[0m"},
+      {"center, ANSI", "1", [](DoorKit& k) { k.DoorPrint(k.DoorCenter("Hi")); },
+       "\x1b[38CHi\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    Session s(c.graphicsMode);
+    int code = s.RunUntilEnd([&] {
+      c.ops(*s.kit);
+      EXPECT_EQ(s.line->writeCount(), 0) << c.name << ": output waits for the next wait";
+      s.kit->DoorExit();
+    });
+    EXPECT_EQ(code, 0) << c.name;
+    EXPECT_EQ(s.line->output(), c.expected) << c.name;
+  }
+}
+
+TEST(DoorKitInput, InputLineEditing) {
+  const std::string field = "\x1b[1m\x1b[37m\x1b[44m          \x1b[10D";
+  const std::string restore = "\x1b[0m\x1b[37m\x1b[40m\r\n";
+  struct Case {
+    const char* name;
+    std::string keys;
+    int maxLength;
+    std::string result;
+    std::string echo;
+  } cases[] = {
+      {"typed and entered", "abc\r", 10, "abc", "abc"},
+      {"backspace removes the last", "ab\bc\r", 10, "ac", "ab\b \bc"},
+      {"delete key works as backspace", "ab\x7f\r", 10, "a", "ab\b \b"},
+      {"backspace on an empty field does nothing", "\ba\r", 10, "a", "a"},
+      {"escape erases the field",
+       "ab\x1b"
+       "cd\r",
+       10, "cd", "ab\b \b\b \bcd"},
+      {"no room: the rest is not taken", "abcdefghijkl\r", 10, "abcdefghij", "abcdefghij"},
+      {"control keys are ignored",
+       "a\x01\x02"
+       "b\r",
+       10, "ab", "ab"},
+      {"a lone LF is Enter", "xy\n", 10, "xy", "xy"},
+      {"negative length: upper case", "abC1\r", -10, "ABC1", "ABC1"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.line->Type(c.keys);
+    std::string result = "old";
+    s.kit->DoorInputLine("Name: ", result, 15, 1, c.maxLength);
+    EXPECT_EQ(result, c.result) << c.name;
+    s.RunUntilEnd([&] { s.kit->DoorExit(); });
+    EXPECT_EQ(s.line->output(), "Name: " + field + c.echo + restore + "\x1b[0m") << c.name;
+  }
+}
+
+TEST(DoorKitInput, InputLineInPlainModeBacksUpWithBackspaces) {
+  Session s("0");
+  s.line->Type("ok\r");
+  std::string result;
+  s.kit->DoorInputLine("? ", result, 15, 1, 4);
+  s.kit->DoorWaitTicks(0);
+  EXPECT_EQ(s.line->output(), "?     \b\b\b\bok\r\n");
+}
+
+TEST(DoorKitInput, CrFollowedByLfOrNulIsOneEnter) {
+  Session s;
+  s.line->Type(std::string("\r\n\r\0x", 5));
+  EXPECT_EQ(s.kit->DoorGetKey(), "\r");
+  EXPECT_EQ(s.kit->DoorGetKey(), "\r");
+  EXPECT_EQ(s.kit->DoorGetKey(), "x");
+}
+
+TEST(DoorKitInput, PromptKeyFiltersSilentlyAndUpperCases) {
+  Session s;
+  s.line->Type("xq1yn");
+  EXPECT_EQ(s.kit->DoorPromptKey("Sure? ", "yN", 0), "Y");
+  EXPECT_EQ(s.kit->DoorPromptKey("", "YN", 0), "N");
+  s.kit->DoorWaitTicks(0);
+  EXPECT_EQ(s.line->output(), "Sure? ");
+}
+
+TEST(DoorKitInput, ReadsNoKeyAheadOfTheOneItNeeds) {
+  Session s;
+  s.line->Type("Ab");
+  EXPECT_EQ(s.kit->DoorGetKey(), "A");
+  EXPECT_EQ(s.line->pendingKeys(), 1u);
+  // A tick wait reads nothing at all.
+  int64_t before = s.clock.MonotonicMs();
+  s.kit->DoorWaitTicks(18);
+  EXPECT_EQ(s.line->pendingKeys(), 1u);
+  EXPECT_NEAR(s.clock.MonotonicMs() - before, 989, 1);
+}
+
+TEST(DoorKitInput, RemoteEscapeIsAPlainKey) {
+  Session s;
+  s.line->Type("\x1bx");
+  EXPECT_EQ(s.kit->DoorGetKey(), "\x1b");
+  EXPECT_EQ(s.kit->DoorGetKey(), "x");
+}
+
+TEST(DoorKitOutput, OneScreenGoesOutInOneWrite) {
+  Session s;
+  s.line->Type("k");
+  for (int i = 0; i < 20; ++i) {
+    s.kit->DoorColor(i % 2 ? 15 : 2, i % 3 ? 0 : 1);
+    s.kit->DoorPrintLine("line of the screen");
+  }
+  EXPECT_EQ(s.line->writeCount(), 0);
+  s.kit->DoorGetKey();
+  EXPECT_EQ(s.line->writeCount(), 1);
+}
+
+class ShowFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    original_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(original_); }
+  TempDir dir_;
+  std::filesystem::path original_;
+};
+
+TEST_F(ShowFileTest, MissingFileShowsMessageAndWaits) {
+  Session s;
+  int64_t before = s.clock.MonotonicMs();
+  s.kit->DoorShowFile("absent.ans", 0);
+  EXPECT_NEAR(s.clock.MonotonicMs() - before, 72 * 10000 / 182, 2);
+  EXPECT_EQ(s.line->output(), "\r\n\r\nData file not found.\r\n");
+}
+
+TEST_F(ShowFileTest, SendsTheBytesAsTheyAre) {
+  WriteFileBytes("art.ans", "\x1b[1;31m\xdb\xdb\r\n\x03");
+  Session s;
+  s.kit->DoorShowFile("ART.ANS", 0);
+  s.kit->DoorWaitTicks(0);
+  EXPECT_EQ(s.line->output(), "\fPress S to Stop or P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
+  s.line->ClearOutput();
+  s.kit->DoorShowFile("art.ans", 1);
+  s.kit->DoorWaitTicks(0);
+  EXPECT_EQ(s.line->output(), "\fPress P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
+}
+
+TEST_F(ShowFileTest, StopKeyEndsTheDisplayButNotWithPauseOnly) {
+  std::string big(10000, 'z');
+  WriteFileBytes("big.txt", big);
+  {
+    Session s;
+    s.line->Type("s");
+    s.kit->DoorShowFile("big.txt", 0);
+    EXPECT_LT(s.line->output().size(), 2000u);
+  }
+  {
+    Session s;
+    s.line->Type("s");
+    s.kit->DoorShowFile("big.txt", 1);
+    s.kit->DoorWaitTicks(0);
+    EXPECT_EQ(s.line->output(), "\fPress P to Pause\r\n" + big);
+  }
+}
+
+TEST_F(ShowFileTest, PauseKeyWaitsForAKeyAtMostFifteenSeconds) {
+  WriteFileBytes("big.txt", std::string(3000, 'z'));
+  Session s;
+  s.line->Type("p");
+  int64_t before = s.clock.MonotonicMs();
+  s.kit->DoorShowFile("big.txt", 0);
+  EXPECT_NEAR(s.clock.MonotonicMs() - before, 15000, 10);
+  EXPECT_EQ(s.Count("z"), 3000u);
+}
+
+TEST(DoorKitSupervision, TwoMinuteWarningOnce) {
+  Session s("1", "3");  // 179 s granted
+  EXPECT_EQ(s.Count(kWarning2Min), 0u);
+  s.line->Type("a", 70000);
+  s.line->Type("b", 20000);
+  s.kit->DoorGetKey();
+  s.kit->DoorGetKey();
+  s.kit->DoorWaitTicks(0);
+  EXPECT_EQ(s.Count("\a\r\n" + kWarning2Min), 1u);
+}
+
+TEST(DoorKitSupervision, OneMinuteCallerIsWarnedAtOnceAndEndsAfterAMinute) {
+  Session s("1", "1");
+  int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(s.line->output().find("\a\r\n" + kWarning2Min), 0u);
+  EXPECT_NE(s.line->output().find("\a" + kTimeUp + "\x1b[0m"), std::string::npos);
+  EXPECT_GE(s.clock.MonotonicMs(), 59000);
+  EXPECT_LE(s.clock.MonotonicMs(), 61000);
+}
+
+TEST(DoorKitSupervision, TimeLimitEndsAtAPrint) {
+  Session s("1", "1");
+  s.clock.Advance(61000);
+  int code = s.RunUntilEnd([&] {
+    s.kit->DoorPrint("x");
+    ADD_FAILURE() << "the print past the time limit returned";
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(s.line->output().find("x\a" + kTimeUp), std::string::npos);
+}
+
+TEST(DoorKitSupervision, MinutesWithoutDigitsEndAboutASecondAfterSetUp) {
+  for (const char* minutes : {"abc", ""}) {
+    Session s("1", minutes);
+    int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(s.line->output().find(kTimeUp), std::string::npos) << minutes;
+    EXPECT_GE(s.clock.MonotonicMs(), 900) << minutes;
+    EXPECT_LE(s.clock.MonotonicMs(), 2100) << minutes;
+  }
+}
+
+TEST(DoorKitSupervision, HugeMinutesAreTakenAsTheyStand) {
+  Session s("1", "99999999");
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), 99999999);
+  s.clock.Advance(60000);
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), 99999998);
+}
+
+TEST(DoorKitSupervision, InactivityWarnsAfter90AndHangsUpAfter120Seconds) {
+  Session s;
+  s.line->Type("a", 89500);
+  EXPECT_EQ(s.kit->DoorGetKey(), "a");
+  EXPECT_EQ(s.Count(kIdleWarning), 0u) << "a key before 90 s gives no warning";
+
+  int64_t waitStart = s.clock.MonotonicMs();
+  s.line->Type("b", 100000);  // the warning, then a key: the wait starts over
+  EXPECT_EQ(s.kit->DoorGetKey(), "b");
+  EXPECT_EQ(s.Count("\a" + kIdleWarning + "\r\n"), 1u);
+
+  waitStart = s.clock.MonotonicMs();
+  int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(s.Count(kIdleWarning), 2u) << "once per wait";
+  EXPECT_NE(s.line->output().find(kIdleHangUp + "\r\n\x1b[0m"), std::string::npos);
+  int64_t idle = s.clock.MonotonicMs() - waitStart;
+  EXPECT_GT(idle, 120000 + 2900);  // then 54 ticks before hanging up
+  EXPECT_LT(idle, 121000 + 3000);
+}
+
+TEST(DoorKitSupervision, EndOfInputIsCarrierLoss) {
+  Session s;
+  s.line->Type("a");
+  s.line->HangUpAtEnd();
+  EXPECT_EQ(s.kit->DoorGetKey(), "a");
+  s.kit->DoorPrint("bye");
+  int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(s.line->output(), "bye") << "no reset sequence for a caller who has gone";
+  EXPECT_LT(s.clock.MonotonicMs(), 100);
+}
+
+// Local mode: the scripted line is the local console.
+TEST(DoorKitLocal, StatusLineOnRows24And25) {
+  Session s("1", "20", "0");
+  s.kit->DoorWaitTicks(0);
+  const std::string& out = s.line->output();
+  EXPECT_EQ(out.find("\x1b[0m\x1b[2J\x1b[1;23r\x1b[H"), 0u);
+  std::string row24 =
+      std::string(" Easy-Door v2.62") + std::string(49, ' ') + " (ANSI)" + " " + " (DOS)" + " ";
+  EXPECT_NE(out.find("\x1b"
+                     "7\x1b[24;1H\x1b[0;1;36;44m" +
+                     row24 +
+                     "\x1b"
+                     "8"),
+            std::string::npos);
+  std::string row25 = " John O'Brien-Smith Jr." + std::string(18, ' ') + "Local Mode" +
+                      std::string(20, ' ') + " 20 min. ";
+  ASSERT_EQ(row25.size(), 80u);
+  EXPECT_NE(out.find("\x1b[25;1H\x1b[0;1;36;44m" + row25 +
+                     "\x1b"
+                     "8"),
+            std::string::npos);
+
+  // The product banner shows from the next clear.
+  s.line->ClearOutput();
+  s.kit->DoorClearScreen();
+  s.kit->DoorWaitTicks(0);
+  EXPECT_NE(s.line->output().find("\x1b[24;1H\x1b[0;1;36;44m Kit Test" + std::string(71, ' ')),
+            std::string::npos);
+}
+
+TEST(DoorKitLocal, TimeFieldFollowsTheClock) {
+  Session s("1", "20", "0");
+  s.line->ClearOutput();
+  s.clock.Advance(61000);
+  s.kit->DoorPrint("x");
+  s.kit->DoorWaitTicks(0);
+  EXPECT_NE(s.line->output().find("\x1b[25;72H\x1b[0;1;36;44m 19 min. "), std::string::npos);
+}
+
+TEST(DoorKitLocal, AltXLeavesAtOnceAndClearsTheScreen) {
+  Session s("1", "20", "0");
+  s.line->Type("\x1bx");
+  s.line->ClearOutput();
+  int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(s.line->output(), "\x1b[0m\x1b[r\x1b[0m\x1b[2J\x1b[H\x1b[r\x1b[0m");
+  EXPECT_EQ(s.Count("Hanging Up"), 0u);
+}
+
+TEST(DoorKitLocal, AltHHangsUpFirst) {
+  Session s("1", "20", "0");
+  s.line->Type("\x1bh");
+  int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(
+      s.line->output().find("\x1b[25;1H\x1b[0;1;36;44m" + std::string(33, ' ') + " Hanging Up..."),
+      std::string::npos);
+}
+
+TEST(DoorKitLocal, AltCOpensNoChatAndOtherAltKeysAreDropped) {
+  Session s("1", "20", "0");
+  s.line->Type(
+      "\x1b"
+      "c\x1bqk");
+  EXPECT_EQ(s.kit->DoorGetKey(), "k");
+  s.kit->DoorWaitTicks(0);
+  EXPECT_EQ(s.Count("Chat"), 0u);
+}
+
+TEST(DoorKitLocal, AltCRestartsTheInactivityWait) {
+  Session s("1", "20", "0");
+  s.line->Type(
+      "\x1b"
+      "c",
+      80000);
+  s.line->Type("k", 80000);
+  EXPECT_EQ(s.kit->DoorGetKey(), "k");
+  EXPECT_EQ(s.Count("inactivity"), 0u);
+}
+
+TEST(DoorKitLocal, AltMinusAndEqualsChangeTheTime) {
+  Session s("1", "20", "0");
+  s.clock.Advance(57000);  // 1142 s left: the field shows 20
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), 20);
+  s.line->Type("\x1b-k");
+  s.kit->DoorGetKey();
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), 19);
+  s.line->Type("\x1b=k");
+  s.kit->DoorGetKey();
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), 20);
+}
+
+TEST(DoorKitLocal, EscapeAloneAndTerminalKeys) {
+  Session s("1", "20", "0");
+  s.line->Type("\x1b");
+  s.line->Type(
+      "\x1b[A\x1b[6~\x1bOP\x1b"
+      "1",
+      200);
+  EXPECT_EQ(s.kit->DoorGetKey(), "\x1b");
+  EXPECT_EQ(s.kit->DoorGetKey(), std::string("\0\x48", 2));
+  EXPECT_EQ(s.kit->DoorGetKey(), std::string("\0\x51", 2));
+  EXPECT_EQ(s.kit->DoorGetKey(), std::string("\0\x3b", 2));
+  EXPECT_EQ(s.kit->DoorGetKey(), "\x1b");
+  EXPECT_EQ(s.kit->DoorGetKey(), "1");
+}
+
+TEST(DoorKitLocal, LocalScreenShowsCp437AsUtf8) {
+  Session s("2", "20", "0");
+  s.line->ClearOutput();
+  s.kit->DoorPrint("\x03\xc4");
+  s.kit->DoorColor(14, 1);
+  s.kit->DoorWaitTicks(0);
+  EXPECT_EQ(s.line->output(), "♥─\x1b[0;1;33;44m");
+}
+
+}  // namespace

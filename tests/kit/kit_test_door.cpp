@@ -1,0 +1,48 @@
+// A small door for the kit's end-to-end tests and figures: the real intake
+// and set-up, then a menu of the kit's operations chosen by one key each.
+#include <string>
+
+#include "door/door_program.h"
+
+namespace {
+
+void PrintScreen(DoorKit& kit) {
+  kit.DoorClearScreen();
+  for (int i = 1; i <= 20; ++i) {
+    kit.DoorColor(i % 2 == 0 ? 15 : 2, i % 3 == 0 ? 1 : 0);
+    kit.DoorPrintLine("Line " + std::to_string(i) + " of the screen, in its own colours.");
+  }
+}
+
+void Menu(DoorKit& kit, DoorCall& call) {
+  kit.DoorClearScreen();
+  kit.DoorPrintLine("Hello " + call.callerName);
+  for (;;) {
+    std::string key = kit.DoorPromptKey("Command? ", "LSWRFMQ", 0);
+    kit.DoorPrintLine(key);
+    if (key == "L") {
+      std::string text;
+      kit.DoorInputLine("Text: ", text, 15, 1, 10);
+      kit.DoorPrintLine("[" + text + "]");
+    } else if (key == "S") {
+      PrintScreen(kit);
+    } else if (key == "W") {
+      kit.DoorWaitTicks(18);
+    } else if (key == "R") {
+      kit.DoorRunCommand("head -c 3");
+      kit.DoorPrintLine("");
+    } else if (key == "F") {
+      kit.DoorShowFile("show.txt", 0);
+    } else if (key == "M") {
+      kit.DoorPrintLine("Minutes" + std::to_string(kit.DoorMinutesLeft()));
+    } else {
+      kit.DoorExit();
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunDoorProgram(argc, argv, " Kit Test Door  V0.1", Menu);
+}

@@ -1,0 +1,171 @@
+// The bytes of each terminal mode, and the local screen's view of them.
+#include "kit/render.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Avt(std::initializer_list<int> bytes) {
+  std::string out;
+  for (int b : bytes) out += static_cast<char>(b);
+  return out;
+}
+
+struct ColorCase {
+  TerminalMode mode;
+  Attribute from;
+  int foreground;
+  int background;
+  std::string expected;
+};
+
+TEST(ColorBytes, SendsOnlyWhatChanged) {
+  const ColorCase cases[] = {
+      {TerminalMode::kAnsi, {7, 0}, 7, 0, ""},
+      {TerminalMode::kAnsi, {7, 0}, 2, 0, "\x1b[32m"},
+      {TerminalMode::kAnsi, {7, 0}, 15, 0, "\x1b[1m\x1b[37m"},
+      {TerminalMode::kAnsi, {7, 0}, 14, 1, "\x1b[1m\x1b[33m\x1b[44m"},
+      {TerminalMode::kAnsi, {15, 0}, 7, 0, "\x1b[0m\x1b[37m"},
+      {TerminalMode::kAnsi, {10, 0}, 12, 0, "\x1b[31m"},
+      {TerminalMode::kAnsi, {2, 0}, 2, 4, "\x1b[41m"},
+      {TerminalMode::kAnsi, {1, 3}, 0, 3, "\x1b[30m"},
+      // "\e[0m" also blackens the background, so a kept blue one goes out again.
+      {TerminalMode::kAnsi, {14, 1}, 6, 1, "\x1b[0m\x1b[33m\x1b[44m"},
+      {TerminalMode::kAvatar, {7, 0}, 7, 0, ""},
+      {TerminalMode::kAvatar, {7, 0}, 14, 1, Avt({22, 1, 0x1e})},
+      {TerminalMode::kAvatar, {14, 1}, 14, 2, Avt({22, 1, 0x2e})},
+      {TerminalMode::kPlain, {7, 0}, 14, 1, ""},
+  };
+  for (const ColorCase& c : cases) {
+    Attribute current = c.from;
+    EXPECT_EQ(ColorBytes(c.mode, current, c.foreground, c.background), c.expected)
+        << c.from.foreground << "/" << c.from.background << " -> " << c.foreground << "/"
+        << c.background;
+    EXPECT_EQ(current.foreground, c.foreground);
+    EXPECT_EQ(current.background, c.background);
+  }
+}
+
+TEST(LocateBytes, EachMode) {
+  struct Case {
+    TerminalMode mode;
+    Cursor cursor;
+    int row, column;
+    std::string expected;
+  } cases[] = {
+      {TerminalMode::kAnsi, {1, 1}, 5, 10, "\x1b[5;10H"},
+      {TerminalMode::kAvatar, {1, 1}, 5, 10, Avt({22, 8, 5, 10})},
+      {TerminalMode::kPlain, {1, 1}, 3, 5, "\r\n\r\n     "},
+      {TerminalMode::kPlain, {3, 4}, 3, 10, "       "},
+      {TerminalMode::kPlain, {2, 1}, 2, 1, " "},
+      {TerminalMode::kPlain, {5, 20}, 3, 10, ""},
+      {TerminalMode::kPlain, {5, 20}, 6, 1, "\r\n "},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LocateBytes(c.mode, c.cursor, c.row, c.column), c.expected)
+        << c.cursor.row << "," << c.cursor.column << " -> " << c.row << "," << c.column;
+}
+
+TEST(CenterPrefix, EachMode) {
+  EXPECT_EQ(CenterPrefix(TerminalMode::kAnsi, 1, 20), "\x1b[29C");
+  EXPECT_EQ(CenterPrefix(TerminalMode::kAnsi, 1, 21), "\x1b[28C");
+  EXPECT_EQ(CenterPrefix(TerminalMode::kAnsi, 1, 78), "\x1b[0C");
+  EXPECT_EQ(CenterPrefix(TerminalMode::kAnsi, 1, 80), "");
+  EXPECT_EQ(CenterPrefix(TerminalMode::kAnsi, 1, 200), "");
+  EXPECT_EQ(CenterPrefix(TerminalMode::kAvatar, 7, 20), Avt({22, 8, 7, 30}));
+  EXPECT_EQ(CenterPrefix(TerminalMode::kPlain, 7, 21), "\r" + std::string(29, ' '));
+  EXPECT_EQ(CenterPrefix(TerminalMode::kPlain, 7, 80), "\r");
+}
+
+TEST(ClearScreenBytes, AnsiResetsAndClearsOthersFormFeed) {
+  EXPECT_EQ(ClearScreenBytes(TerminalMode::kAnsi), "\x1b[0m\x1b[2J");
+  EXPECT_EQ(ClearScreenBytes(TerminalMode::kAvatar), "\f");
+  EXPECT_EQ(ClearScreenBytes(TerminalMode::kPlain), "\f");
+}
+
+TEST(TerminalModeOf, GraphicsModeTexts) {
+  EXPECT_EQ(TerminalModeOf(""), TerminalMode::kPlain);
+  EXPECT_EQ(TerminalModeOf("0"), TerminalMode::kPlain);
+  EXPECT_EQ(TerminalModeOf("GR"), TerminalMode::kPlain);
+  EXPECT_EQ(TerminalModeOf("1"), TerminalMode::kAnsi);
+  EXPECT_EQ(TerminalModeOf("2"), TerminalMode::kAvatar);
+  EXPECT_EQ(TerminalModeOf("7"), TerminalMode::kAvatar);
+}
+
+TEST(CursorTracker, FollowsTextAndSequences) {
+  CursorTracker t;
+  t.Follow("abc");
+  EXPECT_EQ(t.cursor().column, 4);
+  t.Follow("\r\n");
+  EXPECT_EQ(t.cursor().row, 2);
+  EXPECT_EQ(t.cursor().column, 1);
+  t.Follow("\x1b[10;20H\x1b[0;32mX");
+  EXPECT_EQ(t.cursor().row, 10);
+  EXPECT_EQ(t.cursor().column, 21);
+  t.Follow("\b\b");
+  EXPECT_EQ(t.cursor().column, 19);
+  t.Follow("\x1b[1");  // a sequence split over two sends
+  t.Follow("2;5H");
+  EXPECT_EQ(t.cursor().row, 12);
+  EXPECT_EQ(t.cursor().column, 5);
+  t.Follow(Avt({22, 8, 3, 4}));
+  EXPECT_EQ(t.cursor().row, 3);
+  EXPECT_EQ(t.cursor().column, 4);
+  t.Follow("\f");
+  EXPECT_EQ(t.cursor().row, 1);
+  EXPECT_EQ(t.cursor().column, 1);
+  t.Follow(std::string(80, 'x') + "y");  // the 81st character wraps
+  EXPECT_EQ(t.cursor().row, 2);
+  EXPECT_EQ(t.cursor().column, 2);
+  t.Follow(std::string(40, '\n'));  // scrolling keeps the cursor on the last text row
+  EXPECT_EQ(t.cursor().row, 23);
+  t.Follow("\x1b[2J");
+  EXPECT_EQ(t.cursor().row, 1);
+}
+
+TEST(LocalScreenTranslator, Cp437AvatarAndClears) {
+  LocalScreenTranslator t;
+  EXPECT_EQ(t.Translate("\x03\x04\x05\x06"), "♥♦♣♠");
+  EXPECT_EQ(t.Translate("\xc4\xb3\xdb\xb0"), "─│█░");
+  EXPECT_EQ(t.Translate("a\r\nb\b\a"), "a\r\nb\b\a");
+  EXPECT_EQ(t.Translate("\x1b[0;32mgreen"), "\x1b[0;32mgreen");
+  EXPECT_FALSE(t.TakeCleared());
+  EXPECT_EQ(t.Translate(Avt({22, 1, 0x1e})), "\x1b[0;1;33;44m");
+  EXPECT_EQ(t.Translate(Avt({22, 8, 5})), "");  // split: the column comes next
+  EXPECT_EQ(t.Translate(Avt({10})), "\x1b[5;10H");
+  EXPECT_EQ(t.Translate(Avt({25, 'x', 3})), "xxx");
+  EXPECT_EQ(t.Translate("\f"), "\x1b[2J\x1b[H");
+  EXPECT_TRUE(t.TakeCleared());
+  EXPECT_FALSE(t.TakeCleared());
+  EXPECT_EQ(t.Translate("\x1b[2J"), "\x1b[2J\x1b[H");
+  EXPECT_TRUE(t.TakeCleared());
+
+  LocalScreenTranslator ansiOnly(false);
+  EXPECT_EQ(ansiOnly.Translate(Avt({22})), "▬");
+}
+
+TEST(StatusRows, FieldsAtTheirColumns) {
+  std::array<std::string, 2> rows = StatusRows(
+      " Ember Wyvern Casino  V1.6", "John O'Brien-Smith Jr.", "Local Mode", 42, " 20 min. ");
+  ASSERT_EQ(rows[0].size(), 80u);
+  ASSERT_EQ(rows[1].size(), 80u);
+  EXPECT_EQ(rows[0].substr(0, 26), " Ember Wyvern Casino  V1.6");
+  EXPECT_EQ(rows[0].substr(26), std::string(54, ' '));
+  EXPECT_EQ(rows[1].substr(0, 23), " John O'Brien-Smith Jr.");
+  EXPECT_EQ(rows[1].substr(41, 10), "Local Mode");
+  EXPECT_EQ(rows[1].substr(71), " 20 min. ");
+  // A long text is cut at the 80th column.
+  EXPECT_EQ(StatusRows("", "", "", 42, " 99999999 min. ")[1].substr(71), " 99999999");
+}
+
+TEST(StatusRows, CenteredAndDrawn) {
+  std::string row = CenteredStatusRow("No Carrier, Communication Lost.");
+  EXPECT_EQ(row.size(), 80u);
+  EXPECT_EQ(row.find('N'), 24u);
+  EXPECT_EQ(StatusRowBytes(25, 72, " 5 min. ", 27),
+            "\x1b"
+            "7\x1b[25;72H\x1b[0;1;36;44m 5 min. \x1b"
+            "8");
+}
+
+}  // namespace
