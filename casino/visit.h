@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "casino/card_shoe.h"
 #include "door/door_call.h"
 #include "kit/door_kit.h"
 #include "platform/clock.h"
@@ -30,6 +31,13 @@ struct CasinoVisit {
   int32_t maxWinnings = 0;  // 0 or less: no cap
   std::string displayName;
   std::string lastChargeTime;  // hh:mm:ss of the last play-time charge
+
+  // The two card tables: the wager of the current hand (kept after leaving a
+  // table), the one deck and the two hands.
+  int32_t tableWager = 0;
+  CardShoe shoe;
+  Hand playerHand;
+  Hand dealerHand;
 
   std::unique_ptr<CasinoPlayerFile> playerFile;  // open until the program ends
   std::unique_ptr<RecordFile> optionsFile;       // open until the floor is left
