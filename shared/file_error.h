@@ -10,4 +10,10 @@ class FileError : public std::runtime_error {
   // not 0, else `reason`.
   FileError(const std::string& operation, const std::string& path, int errnum,
             const std::string& reason = "");
+
+  // The system's error number, or 0 when the error came from the file's contents.
+  int errnum() const { return errnum_; }
+
+ private:
+  int errnum_;
 };
