@@ -1,8 +1,11 @@
 #include "launcher/launcher.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "platform/command.h"
 #include "platform/paths.h"
+#include "shared/casino_config.h"
 #include "shared/exchange_file.h"
 #include "shared/number_text.h"
 #include "shared/text_file.h"
@@ -87,4 +90,28 @@ bool SettleVisit(const LauncherState& state, const CommandRunner& runCommand) {
   WriteTextLines(JoinPath(state.hostDir, BaseName(state.call.dropFilePath)),
                  DropLinesWithTime(state.dropLines, IntText(record.bbsMinutesLeft)));
   return true;
+}
+
+void RunLauncher(DoorKit& kit, const DoorCall& call) {
+  LauncherState state;
+  state.call = call;
+  state.nodeNumber = NodeNumber(call.dropFilePath);
+  kit.DoorClearScreen();
+  state.hostDir = ReadCasinoConfig("config.dat").hostDir;
+  ReadVisitStart(state);
+
+  kit.DoorRunCommand("vexmoor.exe " + call.dropFilePath);
+
+  std::optional<DoorSessionEnd> ended;
+  try {
+    kit.DoorPrintLine("");
+    kit.DoorPrintLine("");
+    kit.DoorPrintLine("Please wait while I load W.Y.R.M. back into memory");
+  } catch (const DoorSessionEnd& end) {
+    ended = end;
+  }
+  // The bridge is run straight through the command layer: the kit's checks
+  // before a child would end the program on a caller who has already gone.
+  SettleVisit(state, RunCommand);
+  if (ended) throw *ended;
 }

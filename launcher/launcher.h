@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "door/door_call.h"
+#include "kit/door_kit.h"
 #include "shared/casino_player.h"
 
 // Runs one command line (a child program) and waits for it.
@@ -53,3 +54,9 @@ void ReadVisitStart(LauncherState& state);
 // Returns false, touching nothing, when the casino did not save the record
 // during this visit (it ended before its first save).
 bool SettleVisit(const LauncherState& state, const CommandRunner& runCommand);
+
+// The launcher's run between the kit set-up and DoorExit: reads config.dat,
+// runs the casino, tells the caller to wait and settles the visit. The
+// settling is never cut short by the kit: a session end the kit decides at
+// the waiting lines (the time used up in the casino) comes after it.
+void RunLauncher(DoorKit& kit, const DoorCall& call);
