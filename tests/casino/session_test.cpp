@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "shared/casino_player.h"
@@ -256,4 +257,211 @@ TEST_F(CasinoSession, MissingConfigEndsTheVisitWithItsMessage) {
   EXPECT_FALSE(PathExists(casino / "temp.1"));
 }
 
+// The bytes a remote ANSI caller receives, screen by screen.
+const std::string kClear = "\x1b[0m\x1b[2J";
+const std::string kArt = "\x1b[1;31m*ART*\x1b[0m\r\n";  // the fixture's embrcas.ans
+const std::string kEntrance =
+    kClear + "\fPress S to Stop or P to Pause\r\n" + kArt + "\x1b[22;1H\x1b[33CPress a key";
+const std::string kTitle =
+    "\x1b[1m\x1b[37m\r\n\r\n\r\n  Wyrmhold - \x1b[0;32mCasino module V1.0\r\n\r\n\r\n"
+    "\x1b[33m  -=<* Smash a key *>=-\r\n";
+const std::string kFloor =
+    kClear + "\r\n\x1b[1m\x1b[37m  Ember Wyvern Casino - \x1b[0;32mCasino Floor\x1b[31m\r\n" +
+    "\x1b[0m\x1b[35m-=-=-=-=-=--=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=\r\n"
+    "\x1b[32m"
+    "  As you enter the casino you are almost overcome by the smoke.\r\n"
+    "  There must be 100s of gamblers in here playing the games and\r\n"
+    "  hoping for the big win. Some are happy and excited to be here\r\n"
+    "  while others are cursing over the money they've lost already.\r\n"
+    "  You notice an empty seat at a black jack table.\r\n"
+    "\r\n\r\n"
+    "  (\x1b[35mB\x1b[32m)lack Jack table\r\n"
+    "  (\x1b[35mD\x1b[32m)raw Poker \r\n"
+    "  (\x1b[35mL\x1b[32m)ottery Agent\r\n"
+    "  (\x1b[35mV\x1b[32m)isit Bank\r\n"
+    "  (\x1b[35mR\x1b[32m)eturn to WYRM\r\n";
+const std::string kPrompt =
+    "\r\n  (B,D,V,R,Q)    (? for menu)\r\n\r\n  Your Command, \x1b[1;32mBob?  :\x1b[0;32m";
+const std::string kJewellery =
+    "\r\n\r\n  Jewelery shop is under construction, Try again later.\r\n";
+const std::string kLeave = "\x1b[0m";
+
+TEST_F(CasinoSession, FloorKeysAsTheCallerSeesThem) {
+  struct Case {
+    std::string keys;
+    std::string screens;  // after the entrance and the title
+  };
+  const Case cases[] = {
+      {"R", kFloor + kPrompt},
+      {"Q", kFloor + kPrompt},
+      {"r", kFloor + kPrompt},
+      // J prompts again without redrawing; keys outside the list do nothing.
+      {"xJ9Z\rq", kFloor + kPrompt + kJewellery + kPrompt},
+      {"?R", kFloor + kPrompt + kFloor + kPrompt},
+      // The floor entries that are not open yet come straight back.
+      {"BDLVR", kFloor + kPrompt + kFloor + kPrompt + kFloor + kPrompt + kFloor + kPrompt + kFloor +
+                    kPrompt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const ProgramResult r = VisitAndLeave(c.keys);
+    EXPECT_EQ(r.out, kEntrance + kTitle + c.screens + kLeave);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(CasinoSession, ColouredAliasIsShownConvertedAndStoredAsItCame) {
+  DropFacts facts;
+  facts.gameAlias = "`@Bob";
+  casino.WriteDropFile(facts);
+  const ProgramResult r = VisitAndLeave("R");
+  EXPECT_NE(r.out.find("  Your Command, \x1b[1;32m\x1b[1;31mBob\x1b[0;32m?  :\x1b[0;32m"),
+            std::string::npos);
+  EXPECT_EQ(casino.ReadRecord(5).playerName, "`@Bob          ");
+}
+
+TEST_F(CasinoSession, LeavingSavesTheVisitFieldByField) {
+  const CasinoPlayer earlier = StoredPlayer("Bob", kDay);
+  casino.WriteRecord(5, earlier);
+  VisitAndLeave("JR");
+  const std::string bytes = ReadFileBytes(casino / "CASINO.PLY");
+  ASSERT_EQ(bytes.size(), 305u);
+  // Records 1 to 4 were never written.
+  EXPECT_EQ(bytes.substr(0, 244), std::string(244, '\0'));
+  ExpectSameRecord(casino.ReadRecord(5), AfterPlainVisit(earlier));
+}
+
+const std::string kBrokeScreen =
+    kClear + "\x1b[1m\x1b[37mEmber Wyvern Casino \x1b[1;32mBroke the Bank\r\n" +
+    "\x1b[0m\x1b[35m-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=\r\n"
+    "\x1b[32m\r\n"
+    "  Congradulations! You have broken the bank.\r\n"
+    "  You will be allowed to play again tomorrow.\r\n"
+    "\r\n"
+    "Current Settings Are ; \r\n"
+    "\r\n";
+const std::string kBrokeFoot =
+    "\r\nThese settings will change as your level changes.\r\n"
+    "\x1b[22;1H\x1b[33CPress A Key\r\n";
+
+const std::string kTiredScreen = kClear +
+                                 "\r\n\r\n\r\n\x1b[32m"
+                                 "  You feel to tired to gamble anymore today.\r\n"
+                                 "  Try again tomorrow. \r\n"
+                                 "\r\n"
+                                 "\r\n"
+                                 "  Current Settings Are ; \r\n"
+                                 "\r\n";
+
+TEST_F(CasinoSession, GatesTurnTheCallerAwayWithTheirScreens) {
+  struct Case {
+    std::string name;
+    GameOptions options;
+    int16_t brokeBank;
+    int16_t playMinutesLeft;
+    std::string screen;
+  };
+  const Case cases[] = {
+      {"broke the bank", TestOptions(), 1, 7,
+       kBrokeScreen +
+           "Max Bet = 2700\r\nMax Winnings = 27000\r\nMax Time per Day = 10 Minutes\r\n" +
+           kBrokeFoot},
+      {"broke the bank, no limits", TestOptions(0, 0, 0), 1, 7,
+       kBrokeScreen +
+           "Max Bet = No Limit!\r\nMax Winnings = No Limit!\r\nMax Time per Day = 0 Minutes\r\n" +
+           kBrokeFoot},
+      {"too tired", TestOptions(), 0, 0,
+       kTiredScreen +
+           "  Max Bet = 2700\r\n  Max Winnings = 27000\r\n  Max Time per Day = 10 Minutes\r\n"
+           "\r\n  These settings will change as your level changes.\r\n\r\n  Press a key "},
+      {"too tired, no limits", TestOptions(5, 0, 0), 0, -3,
+       kTiredScreen + "  Max Bet = No Limit!\r\n  Max Winnings = No Limit!\r\n  Max Time per Day = "
+                      "5 Minutes\r\n"
+                      "\r\n\r\n  Press a key "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    casino.WriteOptions(c.options);
+    CasinoPlayer earlier = StoredPlayer("Bob", kDay);
+    earlier.brokeBank = c.brokeBank;
+    earlier.playMinutesLeft = c.playMinutesLeft;
+    casino.WriteRecord(5, earlier);
+    WaitClearOfMinuteBoundary();
+    // The one key the screen waits for, then keys the visit must not take.
+    const ProgramResult r = casino.Run("xR");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, kClear + c.screen + kLeave);
+
+    // The visit is saved as it stood at the gate, with the caller's real
+    // BBS minutes rather than those of the previous visit.
+    CasinoPlayer expected = AfterPlainVisit(earlier);
+    expected.entryTotal = earlier.entryTotal;  // the floor was never reached
+    if (c.options.dailyMinutes == 0) expected.playMinutesLeft = 1000;
+    ExpectSameRecord(casino.ReadRecord(5), expected);
+  }
+}
+
+TEST_F(CasinoSession, CarrierLossAtTheFloorKeepsTheStartUpSave) {
+  const CasinoPlayer earlier = StoredPlayer("Bob", kDay);
+  casino.WriteRecord(5, earlier);
+  WaitClearOfMinuteBoundary();
+  const ProgramResult r = casino.Run(kToFloor);  // then the line ends
+  EXPECT_EQ(r.out, kEntrance + kTitle + kFloor + kPrompt);
+  // Saved at start-up only: no entry total, no BBS minutes of a charge.
+  CasinoPlayer expected = AfterPlainVisit(earlier);
+  expected.entryTotal = earlier.entryTotal;
+  expected.bbsMinutesLeft = earlier.bbsMinutesLeft;
+  ExpectSameRecord(casino.ReadRecord(5), expected);
+}
+
+// Failures the casino does not meet with a message of its own end the
+// program with one line on standard error and nothing saved.
+TEST_F(CasinoSession, FileErrorsEndTheProgramWithOneLineOnStandardError) {
+  struct Case {
+    std::string name;
+    std::function<void(CasinoDir&)> breakIt;
+    std::string errorNames;
+  };
+  const Case cases[] = {
+      {"no exchange file (the bridge finds no player file)",
+       [](CasinoDir& c) { std::filesystem::remove(c.hostDir() + "/player.dat"); }, "temp.1"},
+      {"exchange file of fewer than eight lines",
+       [](CasinoDir& c) {
+         std::filesystem::remove(c.hostDir() + "/player.dat");
+         WriteTextLines(c / "temp.1", {" 5", "Bob            ", " 1", " 2", " 3", " 4"});
+       },
+       "temp.1"},
+      {"CASINO.PLY cannot be opened",
+       [](CasinoDir& c) { std::filesystem::create_directory(c / "CASINO.PLY"); }, "CASINO.PLY"},
+      {"record number beyond the file's range",
+       [](CasinoDir& c) {
+         DropFacts facts;
+         facts.hostPlayerNumber = "40000";
+         c.WriteDropFile(facts);
+       },
+       "CASINO.PLY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CasinoDir casino;
+    casino.WriteConfig();
+    casino.WriteOptions(TestOptions());
+    casino.WriteHostPlayers({HostPlayer("Zero", 1, 2, 1, 1), HostPlayer("One", 1, 2, 1, 1),
+                             HostPlayer("Two", 1, 2, 1, 1), HostPlayer("Three", 1, 2, 1, 1),
+                             HostPlayer("Bob", kHand, kBank, kLevel, kDay, kPassThrough)});
+    casino.WriteDropFile(DropFacts{});
+    c.breakIt(casino);
+    const ProgramResult r = casino.Run(kToFloor + "R");
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_NE(r.exitCode, 0);
+    ASSERT_FALSE(r.err.empty());
+    const std::string lastLine = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+    EXPECT_NE(lastLine.find("vexmoor: "), std::string::npos) << r.err;
+    EXPECT_NE(lastLine.find(c.errorNames), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Press a key"), std::string::npos);
+    if (std::filesystem::is_regular_file(casino / "CASINO.PLY")) {
+      EXPECT_EQ(std::filesystem::file_size(casino / "CASINO.PLY"), 0u);
+    }
+  }
+}
 }  // namespace
