@@ -1,0 +1,153 @@
+// The local screen on a real terminal: the test door under tmux.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+const std::string kDoor = EWC_KIT_TEST_DOOR;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// One tmux server of its own, with an 80 x 25 window running the door.
+class TmuxDoor {
+ public:
+  TmuxDoor(const TempDir& dir, const std::string& argument)
+      : dir_(dir), socket_("ewc-kit-" + std::to_string(getpid())) {
+    std::string script = "cd '" + dir.path() + "' && stty -g > before && '" + kDoor + "' " +
+                         argument + "; echo $? > rc; stty -g > after; sleep 120";
+    Tmux("new-session -d -x 80 -y 25 -s door \"" + script + "\"");
+  }
+  ~TmuxDoor() { Tmux("kill-server"); }
+
+  std::string Tmux(const std::string& args) const {
+    return Shell("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+  }
+  std::vector<std::string> Screen() const {
+    std::vector<std::string> rows;
+    std::istringstream in(Tmux("capture-pane -p -t door"));
+    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    rows.resize(25);
+    return rows;
+  }
+  // Waits until the screen shows `text` (or 5 seconds pass).
+  bool WaitFor(const std::string& text) const {
+    for (int i = 0; i < 100; ++i) {
+      for (const std::string& row : Screen())
+        if (row.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  bool WaitForExit() const {
+    for (int i = 0; i < 100; ++i) {
+      if (PathExists(dir_ / "after") && !ReadFileBytes(dir_ / "after").empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void Keys(const std::string& keys) const { Tmux("send-keys -t door " + keys); }
+
+ private:
+  const TempDir& dir_;
+  std::string socket_;
+};
+
+std::string InfoFile(const std::string& port) {
+  return "1\r\n3\r\nx\r\ny\r\n20\r\n`4Bob\r\njohn\r\no'brien-smith jr.\r\n" + port +
+         "\r\n38400\r\n";
+}
+
+class LocalScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+TEST_F(LocalScreenTest, StatusLineAltCAndAltX) {
+  TempDir dir;
+  WriteFileBytes(dir / "info.1", InfoFile("COM0"));
+  TmuxDoor door(dir, "INFO.1");
+  ASSERT_TRUE(door.WaitFor("Command?"));
+  std::vector<std::string> screen = door.Screen();
+  EXPECT_EQ(screen[0], "Hello John O'Brien-Smith Jr.");
+  EXPECT_EQ(screen[23].substr(0, 20), " Kit Test Door  V0.1");
+  EXPECT_EQ(screen[24].substr(0, 23), " John O'Brien-Smith Jr.");
+  EXPECT_EQ(screen[24].substr(41, 10), "Local Mode");
+  EXPECT_EQ(screen[24].substr(71, 8), " 20 min.");
+
+  door.Keys("M-c");
+  door.Keys("M");
+  ASSERT_TRUE(door.WaitFor("Minutes20"));
+  for (const std::string& row : door.Screen()) EXPECT_EQ(row.find("Chat"), std::string::npos);
+
+  door.Keys("M-x");
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(ReadFileBytes(dir / "rc"), "0\n");
+  EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after"))
+      << "terminal modes put back";
+  for (const std::string& row : door.Screen()) EXPECT_EQ(row.find("Hanging"), std::string::npos);
+}
+
+TEST_F(LocalScreenTest, AltJRunsAShellAndComesBack) {
+  TempDir dir;
+  WriteFileBytes(dir / "info.1", InfoFile("COM0"));
+  TmuxDoor door(dir, "INFO.1");
+  ASSERT_TRUE(door.WaitFor("Command?"));
+  door.Keys("M-j");
+  ASSERT_TRUE(door.WaitFor("Type EXIT to return to door"));
+  door.Keys("'echo shell-was-here' Enter");
+  ASSERT_TRUE(door.WaitFor("shell-was-here"));
+  door.Keys("exit Enter");
+  ASSERT_TRUE(door.WaitFor("The Sysop has Returned from DOS, Thanks for Waiting!"));
+  EXPECT_TRUE(door.WaitFor("Local Mode"));
+  door.Keys("Q");
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after"));
+}
+
+TEST_F(LocalScreenTest, LocalModeWithoutACommandLine) {
+  TempDir dir;
+  TmuxDoor door(dir, "");
+  ASSERT_TRUE(door.WaitFor("Command?"));
+  std::vector<std::string> screen = door.Screen();
+  EXPECT_EQ(screen[24].substr(0, 8), " Unknown");
+  EXPECT_EQ(screen[24].substr(41, 10), "Local Mode");
+  door.Keys("Q");
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(ReadFileBytes(dir / "rc"), "0\n");
+}
+
+TEST_F(LocalScreenTest, RemoteModeOnATerminalLeavesItsModesAsTheyWere) {
+  TempDir dir;
+  WriteFileBytes(dir / "info.1", InfoFile("COM1"));
+  TmuxDoor door(dir, "INFO.1");
+  ASSERT_TRUE(door.WaitFor("Command?"));
+  for (const std::string& row : door.Screen())
+    EXPECT_EQ(row.find("Local Mode"), std::string::npos) << "no status line in remote mode";
+  door.Keys("M-x");  // no Alt keys for the caller: ESC and x are ignored at the prompt
+  door.Keys("M");
+  ASSERT_TRUE(door.WaitFor("Minutes20"));
+  door.Keys("Q");
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(ReadFileBytes(dir / "rc"), "0\n");
+  EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after"));
+}
+
+}  // namespace
