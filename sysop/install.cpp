@@ -172,11 +172,10 @@ void Removal(Utility& utility) {
     EndWithError(console, ConditionOf(errno));
 
   std::vector<std::string> lines;
-  errno = 0;
   try {
     lines = ReadTextLines("3rdparty.dat");
-  } catch (const FileError&) {
-    TrapReadFailure(console, errno);
+  } catch (const FileError& error) {
+    TrapReadFailure(console, error.errnum());
   }
   std::vector<std::string> kept;
   for (const std::string& line : lines)

@@ -2,7 +2,6 @@
 // removes it again, and edits config.dat and the game options.
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <exception>
@@ -62,9 +61,8 @@ int main() {
     try {
       MainMenu(utility);
     } catch (const FileError& error) {
-      int errnum = errno;
       std::fprintf(stderr, "quillby: %s\n", error.what());
-      EndWithError(utility.console, ConditionOf(errnum));
+      EndWithError(utility.console, ConditionOf(error.errnum()));
     } catch (const std::exception&) {
       EndWithError(utility.console, FileCondition::Other);
     }
