@@ -1,0 +1,49 @@
+#include "tests/casino/game_visit.h"
+
+#include "door/door_setup.h"
+#include "shared/number_text.h"
+
+GameVisit::GameVisit(uint64_t seed) {
+  auto scripted = std::make_unique<ScriptedLine>(clock_);
+  line_ = scripted.get();
+  kit_ = std::make_unique<DoorKit>(clock_, std::move(scripted));
+  DoorCall call;
+  call.callerName = "bob smith";
+  call.baudText = "38400";
+  call.comPort = "1";
+  call.graphicsMode = "1";
+  call.minutesLeft = "60";
+  call.gameAlias = "Bob";
+  SetUpDoorKit(*kit_, call, " Ember Wyvern Casino  V1.6");
+  kit_->DoorWaitTicks(0);
+  line_->ClearOutput();
+  visit_ = std::make_unique<CasinoVisit>(*kit_, clock_, call, seed);
+  visit_->displayName = "Bob";
+  visit_->lastChargeTime = clock_.TimeOfDay();
+  visit_->playerFile = std::make_unique<CasinoPlayerFile>(dir_ / "CASINO.PLY");
+  visit_->player.recordNumber = 1;
+  // No daily limit, so no play minutes are charged unless a test sets some.
+  visit_->player.playMinutesLeft = 1000;
+}
+
+std::string GameVisit::Run(const std::string& keys, const std::function<void(CasinoVisit&)>& body) {
+  line_->ClearOutput();
+  line_->Type(keys);
+  line_->HangUpAtEnd();
+  ended_ = false;
+  try {
+    body(*visit_);
+    kit_->DoorWaitTicks(0);
+  } catch (const DoorSessionEnd&) {
+    ended_ = true;
+  }
+  return line_->output();
+}
+
+CasinoPlayer GameVisit::SavedRecord() const {
+  return visit_->playerFile->Read(visit_->player.recordNumber);
+}
+
+std::string At(int row, int column) {
+  return "\x1b[" + IntText(row) + ";" + IntText(column) + "H";
+}
