@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "door/door_setup.h"
+#include "door/drop_file.h"
+#include "kit/caller_line.h"
+#include "kit/door_kit.h"
+#include "platform/clock.h"
 #include "platform/command.h"
+#include "shared/casino_config.h"
 #include "shared/casino_player.h"
 #include "shared/host_player.h"
 #include "shared/layouts.h"
 #include "shared/record_file.h"
+#include "shared/text_file.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -262,6 +269,49 @@ TEST_F(SettleVisitTest, UsesOnlyTheDropFilesNameAndTheWholeNodeNumber) {
   EXPECT_FALSE(PathExists(hostDir + "/NODES"));
   lines[4] = "37";
   EXPECT_EQ(ReadFileBytes(hostDir + "/info.12"), Crlf(lines));
+}
+
+// A clock on which the casino takes an hour: it jumps once the stand-in
+// casino has left its mark.
+class CasinoTakesAnHour : public ManualClock {
+ public:
+  int64_t MonotonicMs() const override {
+    return ManualClock::MonotonicMs() + (PathExists("casino-ran") ? 3600 * 1000 : 0);
+  }
+};
+
+// The caller's time runs out while the casino plays; the kit ends the
+// launcher at its first line afterwards, but only once the visit is settled.
+TEST_F(SettleVisitTest, SettlesAVisitWhoseTimeRanOutInTheCasino) {
+  WriteFileBytes(casinoDir + "/pelvan", ReadFileBytes(BinDir() + "/pelvan"));
+  ASSERT_EQ(chmod((casinoDir + "/pelvan").c_str(), 0755), 0);
+  WriteFileBytes(hostDir + "/player.dat", std::string(3 * host_player_layout::kSize, '\0'));
+  WriteCasinoConfig("config.dat", {"Sysop", "BBS", "", "", "", hostDir, casinoDir});
+  std::vector<std::string> info = InfoLines();
+  info[4] = "5";
+  info[5] = "`@Morgana";
+  info[8] = "COM1";
+  PrepareVisit(info, Saved());
+  // The casino's part, played by a script: it saves the caller's record.
+  WriteFileBytes(casinoDir + "/saved.ply", ReadFileBytes(casinoDir + "/casino.ply"));
+  CasinoPlayerFile("casino.ply").Write(3, state.recordBefore);
+  WriteFileBytes(casinoDir + "/vexmoor", "#!/bin/sh\ncp saved.ply casino.ply\ntouch casino-ran\n");
+  ASSERT_EQ(chmod((casinoDir + "/vexmoor").c_str(), 0755), 0);
+
+  DoorCall call;
+  ASSERT_TRUE(TakeDropFile("INFO.1", call));
+  CasinoTakesAnHour clock;
+  DoorKit kit(clock, std::make_unique<ScriptedLine>(clock));
+  SetUpDoorKit(kit, call, " Ember Wyvern Casino  V1.40");
+  EXPECT_THROW(RunLauncher(kit, call), DoorSessionEnd);
+
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3).dayNet, 200 - 1500);
+  EXPECT_EQ(HostPlayerRecord(RecordFile(hostDir + "/player.dat", host_player_layout::kSize).Read(2))
+                .goldInHand(),
+            1200);
+  EXPECT_EQ(ReadFileBytes(hostDir + "/lognow.txt"),
+            "old news\r\n" + Crlf(NewsLines("`@Morgana", -1500, 40000)));
+  EXPECT_EQ(ReadTextLines(hostDir + "/INFO.1")[4], "37");
 }
 
 }  // namespace
