@@ -33,5 +33,9 @@ int RunDoorProgram(int argc, char** argv, const std::string& productBanner,
     kit.reset();  // the terminal is put back before the report
     std::cerr << program << ": " << error.what() << std::endl;
     return 1;
+  } catch (...) {
+    kit.reset();
+    std::cerr << program << ": unexpected error" << std::endl;
+    return 1;
   }
 }

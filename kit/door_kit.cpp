@@ -187,13 +187,18 @@ void DoorKit::CheckTime() {
   }
 }
 
-void DoorKit::PollChecks(bool keyWait) {
+void DoorKit::PollChecks(Poll poll) {
   State& s = *state_;
   if (!s.setUp || s.ended) return;
-  if (HangupSignalled()) CarrierLoss();
-  if (s.Setting(7) == 1 && !s.local && s.line && s.line->CarrierLost()) CarrierLoss();
+  // The line is looked at only where the program expects the caller: a key
+  // wait or a file display. A tick wait or a child program never ends the
+  // session for a caller who has gone, so a launcher still settles the visit.
+  if (poll != Poll::kTimeOnly) {
+    if (HangupSignalled()) CarrierLoss();
+    if (s.Setting(7) == 1 && !s.local && s.line && s.line->CarrierLost()) CarrierLoss();
+  }
   CheckTime();
-  if (!keyWait) return;
+  if (poll != Poll::kKeyWait) return;
   int64_t idleMs = s.clock.MonotonicMs() - s.idleSinceMs;
   int64_t limitMs = static_cast<int64_t>(s.Setting(3)) * 1000;
   if (!s.idleWarned && idleMs > limitMs - 30000) {
@@ -258,7 +263,7 @@ void DoorKit::Restore() {
 int DoorKit::WaitByte(int64_t deadlineMs, bool keyWait) {
   State& s = *state_;
   for (;;) {
-    PollChecks(keyWait);
+    PollChecks(keyWait ? Poll::kKeyWait : Poll::kLine);
     Flush();
     CallerLine* input = s.Input();
     int64_t now = s.clock.MonotonicMs();
@@ -512,7 +517,7 @@ void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
   char stopKey = Upper(s.Message(13).empty() ? 'S' : s.Message(13)[0]);
   for (size_t at = 0; at < contents.size(); at += kShowChunk) {
     Emit(std::string_view(contents).substr(at, kShowChunk));
-    PollChecks(false);
+    PollChecks(Poll::kLine);
     Flush();
     CallerLine* input = s.Input();
     while (input && input->WaitInput(0)) {
@@ -553,7 +558,7 @@ void DoorKit::DoorWaitTicks(int ticks) {
   State& s = *state_;
   int64_t deadline = s.clock.MonotonicMs() + TicksToMs(ticks);
   for (;;) {
-    PollChecks(false);
+    PollChecks(Poll::kTimeOnly);
     Flush();
     int64_t now = s.clock.MonotonicMs();
     if (now >= deadline) return;
@@ -564,7 +569,6 @@ void DoorKit::DoorWaitTicks(int ticks) {
 
 int DoorKit::DoorRunCommand(std::string_view commandLine) {
   State& s = *state_;
-  PollChecks(false);
   Flush();
   if (s.line) s.line->Suspend();
   if (s.console) s.console->Suspend();

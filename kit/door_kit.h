@@ -73,7 +73,10 @@ class DoorKit {
   int64_t SecondsLeft() const;
   int32_t MinutesLeftNow() const;
   void CheckTime();
-  void PollChecks(bool keyWait);
+  // What a wait looks at: the clock only (tick waits), also the line and
+  // the signals (file display), also inactivity (key waits).
+  enum class Poll { kTimeOnly, kLine, kKeyWait };
+  void PollChecks(Poll poll);
   [[noreturn]] void CarrierLoss();
   void HangUp();
   [[noreturn]] void EndSession(int exitCode);
