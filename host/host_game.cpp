@@ -121,7 +121,8 @@ void ShowReturn(Screen& screen, const HostGame& game, size_t newsBefore) {
   HostPlayerRecord record = ReadPlayer(game);
   std::vector<std::string> info = ReadTextLines(JoinPath(game.hostDir, InfoFileName(game)));
   std::vector<std::string> news = ReadTextLines(JoinPath(game.hostDir, kNewsLog));
-  screen.Line();
+  // The host redraws its own screen over what the module left.
+  screen.Print("\x1b[0m\x1b[2J\x1b[H");
   screen.Line(HostColourText("`2Welcome back, `0" + record.hostName() + "`2."));
   screen.Line(HostColourText("`2Gold in hand: `$" + IntText(record.goldInHand()) +
                              "   `2Gold in bank: `$" + IntText(record.goldInBank())));

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -260,6 +261,62 @@ TEST_F(RoadTest, EightNodesAtOnceKeepTheirOwnFiles) {
   // Each record went back to its own place, unchanged by another node's.
   EXPECT_EQ(FileIn(host, "player.dat"), playersBefore);
   EXPECT_EQ(FileIn(casino, "casino.ply").size(), kNodes * casino_player_layout::kSize);
+}
+
+// The local console: the sysop plays on a real terminal, tmux's.
+class LocalScreen {
+ public:
+  explicit LocalScreen(const std::string& command) {
+    socket_ = "ewc-road-" + IntText(getpid());
+    Tmux({"new-session", "-d", "-s", "road", "-x", "80", "-y", "25", command});
+    Tmux({"set-option", "-t", "road", "remain-on-exit", "on"});
+  }
+  ~LocalScreen() { Tmux({"kill-server"}); }
+
+  static bool Available() { return PathExists("/usr/bin/tmux"); }
+
+  std::string Screen() { return Tmux({"capture-pane", "-p", "-t", "road"}).out; }
+  // Waits (at most ten seconds) until the screen shows the text.
+  bool Shows(const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void Type(const std::string& keys) { Tmux({"send-keys", "-t", "road", "-l", keys}); }
+
+ private:
+  ProgramResult Tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-L", socket_});
+    return RunProgram("/usr/bin/tmux", args, "/");
+  }
+  std::string socket_;
+};
+
+TEST_F(RoadTest, ALocalVisitOnTheConsole) {
+  if (!LocalScreen::Available()) GTEST_SKIP() << "tmux is not installed";
+  LocalScreen screen(BinDir() + "/wyrmhold " + host + " 1 1 --local");
+  ASSERT_TRUE(screen.Shows("Your choice:")) << screen.Screen();
+  EXPECT_NE(screen.Screen().find("(1) Ember Wyvern Casino"), std::string::npos);
+  screen.Type("1");
+  ASSERT_TRUE(screen.Shows("Press a key")) << screen.Screen();
+  EXPECT_NE(screen.Screen().find("C  A  S  I  N  O"), std::string::npos);
+  screen.Type(" ");
+  ASSERT_TRUE(screen.Shows("Smash a key")) << screen.Screen();
+  screen.Type(" ");
+  ASSERT_TRUE(screen.Shows("Your Command")) << screen.Screen();
+  screen.Type("Q");
+  ASSERT_TRUE(screen.Shows("Welcome back")) << screen.Screen();
+  std::string back = screen.Screen();
+  EXPECT_NE(back.find("Welcome back, Morgana the Red."), std::string::npos) << back;
+  EXPECT_NE(back.find("Gold in hand: 25000   Gold in bank: 120000"), std::string::npos) << back;
+  screen.Type("q");
+  ASSERT_TRUE(screen.Shows("Farewell.")) << screen.Screen();
+
+  EXPECT_EQ(CasinoRecord(2).recordNumber, 2);
+  EXPECT_EQ(ReadTextLines(ResolvePath(host + "/INFO.1"))[8], "COM0");
+  EXPECT_TRUE(ExistsIn(casino, "wyrmtmp.1"));
 }
 
 }  // namespace
