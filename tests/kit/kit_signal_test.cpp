@@ -1,0 +1,124 @@
+// SIGHUP and SIGTERM: noted at once, acted on at the next key wait only.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+const std::string kDoor = EWC_KIT_TEST_DOOR;
+
+// The test door with its standard streams held open by the test.
+class LiveDoor {
+ public:
+  explicit LiveDoor(const std::string& cwd) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      close(in[0]);
+      close(in[1]);
+      close(out[0]);
+      close(out[1]);
+      signal(SIGPIPE, SIG_DFL);
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      execl(kDoor.c_str(), kDoor.c_str(), "INFO.1", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+  }
+  ~LiveDoor() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(input_);
+    close(output_);
+  }
+
+  void Type(const std::string& keys) {
+    if (write(input_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+      throw std::runtime_error("write");
+  }
+  // Reads what the door sent until `text` has arrived (or 5 seconds passed).
+  bool WaitFor(const std::string& text) {
+    auto until = Steady::now() + std::chrono::seconds(5);
+    while (out_.find(text) == std::string::npos && Steady::now() < until) {
+      struct pollfd p {
+        output_, POLLIN, 0
+      };
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[4096];
+      ssize_t n = read(output_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out_.append(buffer, static_cast<size_t>(n));
+    }
+    return out_.find(text) != std::string::npos;
+  }
+  void Signal(int signo) { kill(pid_, signo); }
+  // The exit status, or -1 when the door is still running after `ms`.
+  int WaitExit(int ms) {
+    auto until = Steady::now() + std::chrono::milliseconds(ms);
+    while (Steady::now() < until) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+  const std::string& out() const { return out_; }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  std::string out_;
+};
+
+const std::string kInfo = "1\r\n3\r\nx\r\ny\r\n20\r\n`4Bob\r\njohn\r\ndoe\r\nCOM1\r\n9600\r\n";
+
+TEST(DoorSignals, HangupAtAPromptEndsWithinASecond) {
+  for (int signo : {SIGHUP, SIGTERM}) {
+    TempDir dir;
+    WriteFileBytes(dir / "info.1", kInfo);
+    LiveDoor door(dir.path());
+    ASSERT_TRUE(door.WaitFor("Command? "));
+    auto sent = Steady::now();
+    door.Signal(signo);
+    EXPECT_EQ(door.WaitExit(1000), 0) << signo;
+    EXPECT_LT(Steady::now() - sent, std::chrono::milliseconds(1000));
+  }
+}
+
+TEST(DoorSignals, HangupDuringATickWaitIsActedOnAtTheNextKeyWait) {
+  TempDir dir;
+  WriteFileBytes(dir / "info.1", kInfo);
+  LiveDoor door(dir.path());
+  ASSERT_TRUE(door.WaitFor("Command? "));
+  door.Type("W");
+  ASSERT_TRUE(door.WaitFor("W\r\n"));  // sent as the one-second wait begins
+  auto sent = Steady::now();
+  door.Signal(SIGHUP);
+  EXPECT_EQ(door.WaitExit(3000), 0);
+  EXPECT_GT(Steady::now() - sent, std::chrono::milliseconds(600)) << "the wait ran to its end";
+  EXPECT_TRUE(door.WaitFor("W\r\nCommand? ")) << "back at the prompt before it ended";
+}
+
+}  // namespace
