@@ -27,11 +27,9 @@ class StreamLine : public CallerLine {
   ~StreamLine() override { Suspend(); }
 
   bool WaitInput(int timeoutMs) override {
-    struct pollfd p {
-      in_, POLLIN, 0
-    };
-    int n = poll(&p, 1, std::max(timeoutMs, 0));
-    return n > 0;
+    struct pollfd p[2] = {{in_, POLLIN, 0}, {HangupWakeFd(), POLLIN, 0}};
+    int n = poll(p, p[1].fd >= 0 ? 2 : 1, std::max(timeoutMs, 0));
+    return n > 0 && p[0].revents != 0;
   }
 
   int ReadByte() override {
@@ -113,7 +111,10 @@ std::unique_ptr<CallerLine> OpenStreamLine(int inputFd, int outputFd) {
 }
 
 bool NoLine::WaitInput(int timeoutMs) {
-  poll(nullptr, 0, std::max(timeoutMs, 0));
+  struct pollfd p {
+    HangupWakeFd(), POLLIN, 0
+  };
+  poll(&p, p.fd >= 0 ? 1 : 0, std::max(timeoutMs, 0));
   return false;
 }
 

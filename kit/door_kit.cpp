@@ -145,6 +145,10 @@ void DoorKit::DrawStatusLine() {
   EmitLocal(StatusRowBytes(25, 1, rows[1], s.StatusAttribute()));
 }
 
+std::string DoorKit::ScrollRegion() const {
+  return "\x1b[1;" + std::to_string(state_->Setting(6)) + "r";
+}
+
 void DoorKit::ShowOnStatusRow(int row, const std::string& text) {
   if (state_->StatusShown()) EmitLocal(StatusRowBytes(row, 1, text, state_->StatusAttribute()));
 }
@@ -385,7 +389,7 @@ void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settin
   s.setUp = true;
   if (s.local) {
     EmitLocal("\x1b[0m\x1b[2J");
-    if (s.StatusShown()) EmitLocal("\x1b[1;" + std::to_string(s.Setting(6)) + "r");
+    if (s.StatusShown()) EmitLocal(ScrollRegion());
     EmitLocal("\x1b[H");
     DrawStatusLine();
   }
@@ -575,6 +579,12 @@ int DoorKit::DoorRunCommand(std::string_view commandLine) {
   int status = RunCommand(commandLine);
   if (s.line) s.line->Resume();
   if (s.console) s.console->Resume();
+  // A door run as the child has drawn its own status line and reset the
+  // scroll region on leaving; the local screen gets ours back.
+  if (s.StatusShown()) {
+    EmitLocal(ScrollRegion());
+    DrawStatusLine();
+  }
   return status;
 }
 
@@ -589,7 +599,7 @@ void DoorKit::DosShell() {
   RunCommand("/bin/sh");
   if (s.console) s.console->Resume();
   s.settings[14] = 1;
-  if (s.StatusShown()) EmitLocal("\x1b[1;" + std::to_string(s.Setting(6)) + "r");
+  if (s.StatusShown()) EmitLocal(ScrollRegion());
   DrawStatusLine();
   EmitLocal("\x1b[1;1H");
   s.tracker.Home();

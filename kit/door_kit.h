@@ -68,6 +68,7 @@ class DoorKit {
   void DrawStatusLine();
   void ShowOnStatusRow(int row, const std::string& text);
   std::string TimeField() const;
+  std::string ScrollRegion() const;
 
   // Supervision: every print runs CheckTime, every wait runs PollChecks.
   int64_t SecondsLeft() const;

@@ -1,8 +1,10 @@
 #include "kit/session_signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <initializer_list>
 
@@ -11,6 +13,10 @@ namespace {
 // Signal handlers can reach only static storage; this is the whole of it.
 struct SignalState {
   volatile sig_atomic_t hangup = 0;
+  // The handler writes a byte here, so a poll() that began just after the
+  // flag was looked at still returns at once.
+  int wakeRead = -1;
+  int wakeWrite = -1;
   bool installed = false;
   struct Saved {
     volatile sig_atomic_t fd = -1;
@@ -24,7 +30,14 @@ SignalState& State() {
 }
 
 void NoteHangup(int) {
+  int saved = errno;
   State().hangup = 1;
+  if (State().wakeWrite >= 0) {
+    char byte = 1;
+    ssize_t ignored = write(State().wakeWrite, &byte, 1);
+    (void)ignored;
+  }
+  errno = saved;
 }
 
 void RestoreAndDie(int signo) {
@@ -40,6 +53,11 @@ void InstallSessionSignals() {
   SignalState& state = State();
   if (state.installed) return;
   state.installed = true;
+  int fds[2];
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    state.wakeRead = fds[0];
+    state.wakeWrite = fds[1];
+  }
   struct sigaction note {};
   note.sa_handler = NoteHangup;
   sigemptyset(&note.sa_mask);
@@ -52,6 +70,10 @@ void InstallSessionSignals() {
     sigaction(signo, &fatal, nullptr);
   // A caller who has gone is seen as a failed write, not a killed process.
   signal(SIGPIPE, SIG_IGN);
+}
+
+int HangupWakeFd() {
+  return State().wakeRead;
 }
 
 bool HangupSignalled() {

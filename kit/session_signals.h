@@ -11,6 +11,9 @@
 void InstallSessionSignals();
 // True once SIGHUP, SIGTERM or SIGINT has arrived.
 bool HangupSignalled();
+// Readable once one of them has arrived (-1 before InstallSessionSignals);
+// a wait polls it beside the line.
+int HangupWakeFd();
 // Terminal modes a fatal signal restores; Forget takes the entry out again.
 void RememberTerminalModes(int fd, const struct termios& modes);
 void ForgetTerminalModes(int fd);

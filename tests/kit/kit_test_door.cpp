@@ -18,7 +18,7 @@ void Menu(DoorKit& kit, DoorCall& call) {
   kit.DoorClearScreen();
   kit.DoorPrintLine("Hello " + call.callerName);
   for (;;) {
-    std::string key = kit.DoorPromptKey("Command? ", "LSWRFMQ", 0);
+    std::string key = kit.DoorPromptKey("Command? ", "LSWRDFMQ", 0);
     kit.DoorPrintLine(key);
     if (key == "L") {
       std::string text;
@@ -31,6 +31,10 @@ void Menu(DoorKit& kit, DoorCall& call) {
     } else if (key == "R") {
       kit.DoorRunCommand("head -c 3");
       kit.DoorPrintLine("");
+    } else if (key == "D") {
+      // Another door as the child, the way the launcher runs the casino.
+      kit.DoorRunCommand("kit_test_door " + call.dropFilePath);
+      kit.DoorPrintLine("Back");
     } else if (key == "F") {
       kit.DoorShowFile("show.txt", 0);
     } else if (key == "M") {

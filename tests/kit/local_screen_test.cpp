@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -117,6 +118,24 @@ TEST_F(LocalScreenTest, AltJRunsAShellAndComesBack) {
   door.Keys("exit Enter");
   ASSERT_TRUE(door.WaitFor("The Sysop has Returned from DOS, Thanks for Waiting!"));
   EXPECT_TRUE(door.WaitFor("Local Mode"));
+  door.Keys("Q");
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after"));
+}
+
+TEST_F(LocalScreenTest, ADoorRunAsAChildGivesTheScreenBack) {
+  TempDir dir;
+  WriteFileBytes(dir / "info.1", InfoFile("COM0"));
+  std::filesystem::create_symlink(kDoor, dir / "kit_test_door");
+  TmuxDoor door(dir, "INFO.1");
+  ASSERT_TRUE(door.WaitFor("Command?"));
+  door.Keys("D");
+  ASSERT_TRUE(door.WaitFor("Hello John"));
+  door.Keys("Q");
+  ASSERT_TRUE(door.WaitFor("Back"));
+  std::vector<std::string> screen = door.Screen();
+  EXPECT_EQ(screen[23].substr(0, 20), " Kit Test Door  V0.1");
+  EXPECT_EQ(screen[24].substr(41, 10), "Local Mode");
   door.Keys("Q");
   ASSERT_TRUE(door.WaitForExit());
   EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after"));
