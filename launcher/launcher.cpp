@@ -14,6 +14,9 @@ namespace {
 
 constexpr size_t kDropLinesKept = 14;
 constexpr size_t kTimeLine = 5;  // the drop file's minutes-left line, from 1
+// The sessionNet a record is left with for the casino when its own would not
+// show the casino's first save (which writes 0).
+constexpr int32_t kNotYetSaved = 1;
 
 const char kNewsSeparator[] = "`.                                `2-`0=`2-`0=`2-`0=`2-         ";
 
@@ -61,13 +64,25 @@ int64_t CallerRecordNumber(const std::vector<std::string>& dropLines) {
 
 void ReadVisitStart(LauncherState& state) {
   state.dropLines = ReadTextLines(state.call.dropFilePath);
-  state.recordBefore = CasinoPlayerFile("casino.ply").Read(CallerRecordNumber(state.dropLines));
+  const int64_t recordNumber = CallerRecordNumber(state.dropLines);
+  CasinoPlayerFile players("casino.ply");
+  state.recordBefore = players.Read(recordNumber);
+  state.recordAsLeft = state.recordBefore;
+  if (state.recordBefore.sessionNet == 0 && state.recordBefore.recordNumber == recordNumber) {
+    state.recordAsLeft.sessionNet = kNotYetSaved;
+    players.Write(recordNumber, state.recordAsLeft);
+  }
 }
 
 bool SettleVisit(const LauncherState& state, const CommandRunner& runCommand) {
   CasinoPlayerFile players("casino.ply");
-  CasinoPlayer record = players.Read(CallerRecordNumber(state.dropLines));
-  if (record == state.recordBefore) return false;
+  const int64_t recordNumber = CallerRecordNumber(state.dropLines);
+  CasinoPlayer record = players.Read(recordNumber);
+  if (record == state.recordAsLeft) {
+    if (!(state.recordAsLeft == state.recordBefore))
+      players.Write(recordNumber, state.recordBefore);
+    return false;
+  }
 
   // Two's complement wrap, as the 32-bit field holds it.
   record.dayNet = static_cast<int32_t>(int64_t{record.dayNet} + record.sessionNet);

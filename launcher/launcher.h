@@ -24,9 +24,11 @@ struct LauncherState {
   // The drop file in the casino directory, read once before the casino runs;
   // it is the same file when settling, so it is not read again.
   std::vector<std::string> dropLines;
-  // The caller's CASINO.PLY record as it stood before the casino ran. A record
-  // still equal to it afterwards was not saved by this visit's casino.
+  // The caller's CASINO.PLY record as it stood before the casino ran, and as
+  // the launcher left it for the casino (see ReadVisitStart). A record still
+  // as left afterwards was not saved by this visit's casino.
   CasinoPlayer recordBefore;
+  CasinoPlayer recordAsLeft;
 };
 
 // The news form of an amount: its digits without sign, a comma before the
@@ -46,13 +48,17 @@ std::vector<std::string> DropLinesWithTime(const std::vector<std::string>& dropL
 // The caller's CASINO.PLY record number: the drop file's first line + 1.
 int64_t CallerRecordNumber(const std::vector<std::string>& dropLines);
 
-// Reads the drop file and the caller's record before the casino runs.
+// Reads the drop file and the caller's record before the casino runs. The
+// casino's first save always writes sessionNet 0 and the record's own number;
+// a record that holds both already would read the same saved or not, so it
+// is left for the casino with a sessionNet of 1, which that save replaces.
 void ReadVisitStart(LauncherState& state);
 
 // Settles the visit from the record the casino last saved: day total, the
 // "wyrmtmp." copy, Form B and the bridge run, the news, the host drop file.
-// Returns false, touching nothing, when the casino did not save the record
-// during this visit (it ended before its first save).
+// Returns false when the casino did not save the record during this visit
+// (it ended before its first save): then nothing is settled and the record
+// is put back as it was before the visit.
 bool SettleVisit(const LauncherState& state, const CommandRunner& runCommand);
 
 // The launcher's run between the kit set-up and DoorExit: reads config.dat,

@@ -224,6 +224,28 @@ TEST_F(SettleVisitTest, LeavesAVisitTheCasinoNeverSavedAlone) {
   EXPECT_EQ(ReadFileBytes(hostDir + "/INFO.1"), Crlf(InfoLines()));
 }
 
+// A record that already reads as the casino's first save writes it (sessionNet
+// 0, its own number) is marked for the visit, so that a save that changes
+// nothing else still counts and a visit without one leaves no trace.
+TEST_F(SettleVisitTest, ARecordLikeAFreshSaveIsMarkedForTheVisit) {
+  WriteFileBytes(casinoDir + "/INFO.1", Crlf(InfoLines()));
+  CasinoPlayer earlier = Saved();
+  earlier.sessionNet = 0;
+  CasinoPlayerFile("casino.ply").Write(3, earlier);
+  const std::string playersBefore = ReadFileBytes(casinoDir + "/casino.ply");
+
+  ReadVisitStart(state);
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3).sessionNet, 1);
+  EXPECT_FALSE(SettleVisit(state, Recorder()));  // the casino never saved
+  EXPECT_EQ(ReadFileBytes(casinoDir + "/casino.ply"), playersBefore);
+  EXPECT_TRUE(commands.empty());
+
+  ReadVisitStart(state);
+  CasinoPlayerFile("casino.ply").Write(3, earlier);  // a save that changes nothing
+  EXPECT_TRUE(SettleVisit(state, Recorder()));
+  EXPECT_EQ(commands.size(), 1u);
+}
+
 TEST_F(SettleVisitTest, ANeverWrittenRecordIsNotSettled) {
   WriteFileBytes(casinoDir + "/INFO.1", Crlf(InfoLines()));
   ReadVisitStart(state);  // creates casino.ply empty, as the casino would

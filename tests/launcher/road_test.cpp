@@ -151,13 +151,17 @@ TEST_F(RoadTest, TheNewsOfTheDayIsPosted) {
   PrepareEarlierVisit(2, earlier);
   const std::string newsBefore = FileIn(host, "lognow.txt");
 
+  const std::string lottery =
+      "  `9Casino News; `0`@Morgana`2 the Red`2 won `040,000 `2in the `$Lottery today!\r\n";
   ProgramResult r = Visit(1, 1, LeavesAtOnce());
   ASSERT_FALSE(r.timedOut) << r.out << r.err;
+  EXPECT_EQ(FileIn(host, "lognow.txt"), newsBefore + lottery);
 
-  EXPECT_EQ(
-      FileIn(host, "lognow.txt"),
-      newsBefore +
-          "  `9Casino News; `0`@Morgana`2 the Red`2 won `040,000 `2in the `$Lottery today!\r\n");
+  // A second visit straight after leaves the record as the first did; it is
+  // settled all the same, and the day's lottery win is posted again.
+  r = Visit(1, 1, LeavesAtOnce());
+  ASSERT_FALSE(r.timedOut) << r.out << r.err;
+  EXPECT_EQ(FileIn(host, "lognow.txt"), newsBefore + lottery + lottery);
   CasinoPlayer record = CasinoRecord(2);
   EXPECT_EQ(record.dayNet, 100);  // this visit's sessionNet is 0
   EXPECT_EQ(record.goldInHand, 25000);
