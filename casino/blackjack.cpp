@@ -1,4 +1,323 @@
 #include "casino/blackjack.h"
 
-// Not open yet: the caller comes straight back to the floor.
-void PlayBlackjack(CasinoVisit&) {}
+#include <algorithm>
+#include <limits>
+
+#include "casino/limits.h"
+#include "shared/number_text.h"
+
+namespace {
+
+// The longest wager text the tables will read.
+constexpr size_t kLongestWager = 8;
+// M never asks for more than this.
+constexpr int32_t kLargestMaxWager = 100000000;
+// A hand never starts with fewer cards than one hand can use left in the shoe.
+constexpr int kMostDealtBeforeHand = 42;
+
+constexpr int kDealerRow = 4;
+constexpr int kPlayerRow = 14;
+
+const std::string kTitle = "  Ember Wyvern Casino - \x1b[0;32mBlack Jack Table\x1b[31m";
+const std::string kSeparator =
+    "-=-=-=-=-=--=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=";
+const std::string kNotFinished = "  Not finnished with that one yet";
+
+// The title and limit line, then the separator.
+void TableHeader(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  kit.DoorPrint(kTitle);
+  kit.DoorColor(2, 0);
+  kit.DoorPrintLine(TableLimitText(visit));
+  kit.DoorColor(5, 0);
+  kit.DoorPrintLine(kSeparator);
+}
+
+void EntranceScreen(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  ResetShoe(visit.shoe);
+  kit.DoorClearScreen();
+  kit.DoorColor(15, 0);
+  kit.DoorPrintLine("");
+  TableHeader(visit);
+  kit.DoorColor(2, 0);
+  kit.DoorPrintLine("  Feeling lucky, you head for the empty chair at the black jack table ");
+  kit.DoorPrintLine("  The other players pause to look at you for a moment then go back to");
+  kit.DoorPrintLine("  thier cards. The dealer looks at you and speaks in a gruff tone.");
+  kit.DoorColor(5, 0);
+  kit.DoorPrintLine("  Well you gonna sit there or place a bet?");
+  kit.DoorPrintLine("");
+  kit.DoorPrintLine("");
+  kit.DoorColor(2, 0);
+  kit.DoorPrintLine("  (\x1b[35mB\x1b[32m)et on a hand");
+  kit.DoorPrintLine("  (\x1b[35mL\x1b[32m)eave the table");
+}
+
+// The entrance menu until B or a key that leaves: true for B.
+bool EntranceMenu(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  for (;;) {
+    kit.DoorPrintLine("");
+    kit.DoorPrintLine("  Black Jack (\x1b[35mB, L, R, Q\x1b[32m)    (? for menu)");
+    kit.DoorPrintLine("");
+    const std::string key =
+        kit.DoorPromptKey("  Your Command, " + visit.displayName + "?  :", "BPLRQ?", 0);
+    kit.DoorPrintLine("");
+    if (key == "B") return true;
+    if (key == "L" || key == "R" || key == "Q") return false;
+    // P shows its line; ? only shows the menu again, since a hand must
+    // never be dealt with a wager that has not passed the checks.
+    if (key == "P") kit.DoorPrintLine(kNotFinished);
+  }
+}
+
+bool IsBlackjack(const Hand& hand) {
+  return hand.Slot(3).rank == 0 && HandValue(hand) == 21;
+}
+
+void ClearHands(CasinoVisit& visit) {
+  for (int slot = 1; slot <= 7; ++slot) {
+    visit.playerHand.Slot(slot).rank = 0;
+    visit.dealerHand.Slot(slot).rank = 0;
+  }
+}
+
+void DealAndShow(CasinoVisit& visit, Hand& hand, int slot, int row) {
+  DealCard(visit, hand, slot);
+  const Card& card = hand.Slot(slot);
+  DrawCardFace(visit.kit, row, SlotOffset(slot), card.rank, card.suit);
+}
+
+// The caller hits until standing, five cards or a bust: true when bust.
+bool CallersTurn(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  int next = 3;
+  for (;;) {
+    kit.DoorLocate(22, 1);
+    kit.DoorColor(2, 0);
+    const std::string key =
+        kit.DoorPromptKey("          (\x1b[35mH\x1b[32m)it, (\x1b[35mS\x1b[32m)tand  ", "HS", 0);
+    if (key == "S") return false;
+    DealAndShow(visit, visit.playerHand, next, kPlayerRow);
+    ++next;
+    ShowTotals(visit);
+    if (HandValue(visit.playerHand) > 21) return true;
+    if (next == 6) return false;
+  }
+}
+
+// The hole card, then the dealer draws to 17 or five cards.
+void DealersTurn(CasinoVisit& visit) {
+  DealAndShow(visit, visit.dealerHand, 1, kDealerRow);
+  for (int next = 3;; ++next) {
+    ShowTotals(visit);
+    if (next == 6 || HandValue(visit.dealerHand) >= 17) return;
+    DealAndShow(visit, visit.dealerHand, next, kDealerRow);
+  }
+}
+
+void PlayHand(CasinoVisit& visit) {
+  if (visit.shoe.dealtCount > kMostDealtBeforeHand) ResetShoe(visit.shoe);
+  ClearHands(visit);
+  DealAndShow(visit, visit.playerHand, 1, kPlayerRow);
+  DealAndShow(visit, visit.playerHand, 2, kPlayerRow);
+  // The hole card is dealt only when the dealer plays.
+  DrawCardBack(visit.kit, kDealerRow, SlotOffset(1));
+  DealAndShow(visit, visit.dealerHand, 2, kDealerRow);
+  if (!CallersTurn(visit)) DealersTurn(visit);
+  SettleHand(visit);
+}
+
+enum class Outcome { kWin, kLoss, kPush };
+
+}  // namespace
+
+int16_t HandValue(const Hand& hand) {
+  int total = 0;
+  int aces = 0;
+  for (const Card& card : hand.cards) {
+    if (card.rank == 1) {
+      ++aces;
+    } else if (card.rank >= 2 && card.rank <= 9) {
+      total += card.rank;
+    } else if (card.rank >= 10) {
+      total += 10;
+    }
+  }
+  for (; aces > 1; --aces) total += 1;
+  if (aces == 1) total += total <= 10 ? 11 : 1;
+  return static_cast<int16_t>(total);
+}
+
+void ShowTotals(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  kit.DoorColor(2, 0);
+  kit.DoorLocate(11, 3);
+  kit.DoorPrintLine("Dealer has" + SignedText(HandValue(visit.dealerHand)));
+  kit.DoorLocate(13, 3);
+  kit.DoorPrintLine("Player has" + SignedText(HandValue(visit.playerHand)));
+}
+
+void SettleHand(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  const Hand& player = visit.playerHand;
+  const Hand& dealer = visit.dealerHand;
+  const int playerTotal = HandValue(player);
+  const int dealerTotal = HandValue(dealer);
+  const bool playerFive = player.Slot(5).rank != 0;
+  const bool dealerFive = dealer.Slot(5).rank != 0;
+  kit.DoorColor(9, 0);
+  kit.DoorLocate(12, 3);
+  Outcome outcome;
+  if (playerTotal > 21) {
+    kit.DoorPrint("You Busted ");
+    outcome = Outcome::kLoss;
+  } else if (dealerTotal > 21) {
+    kit.DoorPrint("Dealer Busted ");
+    outcome = Outcome::kWin;
+  } else if (IsBlackjack(dealer)) {
+    outcome = IsBlackjack(player) ? Outcome::kPush : Outcome::kLoss;
+  } else if (IsBlackjack(player)) {
+    // A natural pays two coins per coin wagered.
+    visit.tableWager = RoundToInt32(2.0 * visit.tableWager);
+    outcome = Outcome::kWin;
+  } else if (playerFive && !dealerFive) {
+    outcome = Outcome::kWin;
+  } else if (dealerFive && !playerFive) {
+    outcome = Outcome::kLoss;
+  } else if (playerTotal < dealerTotal) {
+    outcome = Outcome::kLoss;
+  } else if (playerTotal > dealerTotal) {
+    outcome = Outcome::kWin;
+  } else {
+    outcome = Outcome::kPush;
+  }
+  switch (outcome) {
+    case Outcome::kWin:
+      ChangeGoldInHand(visit.player, visit.tableWager);
+      kit.DoorPrint("You win" + SignedText(visit.tableWager) + " Gold");
+      break;
+    case Outcome::kLoss:
+      ChangeGoldInHand(visit.player, -int64_t{visit.tableWager});
+      kit.DoorPrint("You loose" + SignedText(visit.tableWager) + " Gold");
+      break;
+    case Outcome::kPush:
+      kit.DoorPrint("No winner this hand!");
+      break;
+  }
+  SavePlayer(visit);
+  CheckWinningsLimit(visit);
+}
+
+WagerCheck CheckWager(const CasinoVisit& visit, const std::string& reply, WagerPrompt prompt) {
+  const int32_t gold = visit.player.goldInHand;
+  WagerCheck check;
+  if (reply.size() > kLongestWager) {
+    check.refusal = {"", "  That number is to big to process!"};
+    return check;
+  }
+  check.number = TextValue(reply == "M" || reply == "m" ? MaxWagerText(visit) : reply);
+  const double number = check.number;
+  if (number < 0) {
+    check.refusal = {"", "  Very funny, We do not except negative bets around here!"};
+  } else if (BeyondWagerRange(number)) {
+    check.refusal = {"", "  That number is to big to process!"};
+  } else if (visit.maxBet > 0 && number > visit.maxBet) {
+    check.refusal = {"", "  Very funny, the Sysop has set a\x1b[0;31m" + SignedText(visit.maxBet) +
+                             " \x1b[0;32mGold coins Limit!"};
+  } else if (prompt == WagerPrompt::kFirst && number > gold) {
+    check.refusal = {
+        "", "  Very funny, you only have\x1b[1;32m" + SignedText(gold) + " \x1b[0;32mGold coins!"};
+  } else if (prompt == WagerPrompt::kNext && RoundToInt32(number) > gold) {
+    check.refusal = {"", "Very funny, You don't have that much gold", ""};
+  } else {
+    check.accepted = true;
+  }
+  return check;
+}
+
+void AskFirstWager(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  for (;;) {
+    ChargePlayTime(visit);
+    kit.DoorPrintLine("");
+    std::string reply;
+    kit.DoorInputLine("  You have\x1b[1;32m" + SignedText(visit.player.goldInHand) +
+                          " \x1b[0;32mgold how much would you like to bet? ",
+                      reply, 15, 0, 8);
+    const WagerCheck check = CheckWager(visit, reply, WagerPrompt::kFirst);
+    if (check.accepted) {
+      visit.tableWager = RoundToInt32(check.number);
+      return;
+    }
+    for (const std::string& line : check.refusal) kit.DoorPrintLine(line);
+  }
+}
+
+void AskWager(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  kit.DoorLocate(22, 1);
+  kit.DoorPrint(std::string(78, ' '));
+  kit.DoorLocate(22, 1);
+  for (;;) {
+    kit.DoorPrint("  You have" + SignedText(visit.player.goldInHand) + " Gold  ");
+    std::string reply;
+    kit.DoorInputLine(" Your wager Please ( 0 to exit)", reply, 15, 0, 8);
+    const WagerCheck check = CheckWager(visit, reply, WagerPrompt::kNext);
+    if (check.accepted) {
+      visit.tableWager = RoundToInt32(check.number);
+      return;
+    }
+    for (const std::string& line : check.refusal) kit.DoorPrintLine(line);
+  }
+}
+
+std::string MaxWagerText(const CasinoVisit& visit) {
+  int32_t most = visit.player.goldInHand;
+  if (visit.maxBet > 0) most = std::min(most, visit.maxBet);
+  return IntText(std::min(most, kLargestMaxWager));
+}
+
+std::string TableLimitText(const CasinoVisit& visit) {
+  if (visit.maxBet > 0) return "   Limit" + SignedText(visit.maxBet);
+  return "    No Limit!";
+}
+
+bool BeyondWagerRange(double number) {
+  const double coins = RoundHalfEven(number);
+  return !(coins >= std::numeric_limits<int32_t>::min() &&
+           coins <= std::numeric_limits<int32_t>::max());
+}
+
+void ChangeGoldInHand(CasinoPlayer& player, int64_t amount) {
+  player.goldInHand = RoundToInt32(static_cast<double>(player.goldInHand + amount));
+}
+
+void PlayBlackjack(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  EntranceScreen(visit);
+  if (!EntranceMenu(visit)) return;
+  AskFirstWager(visit);
+  for (;;) {
+    ChargePlayTime(visit);
+    kit.DoorClearScreen();
+    kit.DoorColor(15, 0);
+    TableHeader(visit);
+    if (visit.tableWager == 0) return;
+    PlayHand(visit);
+    kit.DoorColor(2, 0);
+    kit.DoorLocate(22, 1);
+    ChargePlayTime(visit);
+    kit.DoorPrintLine(
+        "  Black Jack (\x1b[35mB\x1b[32m)et, (\x1b[35mL\x1b[32m)eave,    (\x1b[35m?\x1b[32m for "
+        "menu)");
+    const std::string key = kit.DoorPromptKey("", "BPLRQ?", 0);
+    if (key == "Q" || key == "R" || key == "L") return;
+    visit.tableWager = 0;
+    if (key == "B") {
+      AskWager(visit);
+    } else if (key == "P") {
+      kit.DoorPrintLine(kNotFinished);
+    }
+  }
+}

@@ -1,7 +1,52 @@
-// The Blackjack table.
+// The Blackjack table, and the wager rules the two card tables share.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "casino/card_shoe.h"
 #include "casino/visit.h"
 
 // Entered from the casino floor; returns to the floor when the caller leaves.
 void PlayBlackjack(CasinoVisit& visit);
+
+// Ranks 2-9 count their number, tens and court cards 10; every ace but the
+// last counts 1, and the last 11 whenever that keeps the hand at 21 or below.
+int16_t HandValue(const Hand& hand);
+
+// "Dealer has" and "Player has" with the totals of both hands.
+void ShowTotals(CasinoVisit& visit);
+
+// Decides the hand, pays or collects tableWager, shows the result, saves the
+// record and applies the winnings limit.
+void SettleHand(CasinoVisit& visit);
+
+// The two wager prompts: the first after B at the entrance, the next after a hand.
+enum class WagerPrompt { kFirst, kNext };
+
+struct WagerCheck {
+  bool accepted = false;
+  std::vector<std::string> refusal;  // the lines shown when refused
+  double number = 0;                 // the reply's value (after M)
+};
+
+// The wager checks of this table, in their order, for a typed reply.
+WagerCheck CheckWager(const CasinoVisit& visit, const std::string& reply, WagerPrompt prompt);
+
+// Both leave the accepted wager in tableWager.
+void AskFirstWager(CasinoVisit& visit);
+void AskWager(CasinoVisit& visit);
+
+// The reply that stands for the key M: the largest wager the checks let
+// through, never above one hundred million.
+std::string MaxWagerText(const CasinoVisit& visit);
+
+// The card tables' limit after their title: "   Limit 2700" or "    No Limit!".
+std::string TableLimitText(const CasinoVisit& visit);
+
+// A typed wager whose whole coins do not fit tableWager's 32 bits.
+bool BeyondWagerRange(double number);
+
+// goldInHand changed by `amount`, kept within its 32 bits.
+void ChangeGoldInHand(CasinoPlayer& player, int64_t amount);

@@ -41,7 +41,8 @@ std::string GameVisit::Run(const std::string& keys, const std::function<void(Cas
 }
 
 CasinoPlayer GameVisit::SavedRecord() const {
-  return visit_->playerFile->Read(visit_->player.recordNumber);
+  // Read afresh: leaving the casino closes the visit's own handle.
+  return CasinoPlayerFile(dir_ / "CASINO.PLY").Read(visit_->player.recordNumber);
 }
 
 std::string At(int row, int column) {

@@ -1,0 +1,421 @@
+// The Blackjack table: hand values, the settlement of every outcome, the
+// wager checks and whole visits of the table on a scripted caller.
+#include "casino/blackjack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <string>
+
+#include "tests/casino/game_visit.h"
+
+namespace {
+
+constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+
+// A hand from ranks in slots 1, 2, ...; 0 leaves a slot empty.
+Hand HandOf(std::initializer_list<int> ranks) {
+  Hand hand;
+  int slot = 1;
+  for (int rank : ranks) {
+    hand.Slot(slot).rank = static_cast<int16_t>(rank);
+    hand.Slot(slot).suit = 1;
+    ++slot;
+  }
+  return hand;
+}
+
+TEST(HandValue, AcesCountElevenOnlyWhileTheHandStaysAt21) {
+  struct Case {
+    Hand hand;
+    int expected;
+  };
+  const Case cases[] = {
+      {HandOf({}), 0},
+      {HandOf({1, 13}), 21},
+      {HandOf({1, 5, 1}), 17},
+      {HandOf({1, 1, 9}), 21},
+      {HandOf({1, 6}), 17},
+      {HandOf({1, 1}), 12},
+      {HandOf({1, 1, 1, 1, 7}), 21},
+      {HandOf({9, 1, 1}), 21},
+      {HandOf({10, 1, 5}), 16},
+      {HandOf({11, 12, 13}), 30},
+      {HandOf({2, 3, 4, 5, 6, 7, 8}), 35},
+      {HandOf({0, 7}), 7},  // the hole card not dealt yet
+  };
+  for (const Case& c : cases) EXPECT_EQ(HandValue(c.hand), c.expected);
+}
+
+TEST(SettleHand, EveryOutcomeByItsOrder) {
+  struct Case {
+    const char* name;
+    Hand player, dealer;
+    int32_t wager, gold;
+    std::string shown;
+    int32_t goldAfter, wagerAfter;
+  };
+  const Case cases[] = {
+      {"caller busts", HandOf({13, 12, 5}), HandOf({0, 7}), 50, 100, "You Busted You loose 50 Gold",
+       50, 50},
+      {"caller busts before a dealer blackjack shows", HandOf({13, 12, 5}), HandOf({1, 13}), 50,
+       100, "You Busted You loose 50 Gold", 50, 50},
+      {"dealer busts", HandOf({10, 8}), HandOf({10, 6, 9}), 50, 100,
+       "Dealer Busted You win 50 Gold", 150, 50},
+      {"both blackjack: push", HandOf({1, 13}), HandOf({12, 1}), 50, 100, "No winner this hand!",
+       100, 50},
+      {"dealer blackjack beats a three-card 21", HandOf({1, 1, 9}), HandOf({1, 10}), 50, 100,
+       "You loose 50 Gold", 50, 50},
+      {"dealer blackjack beats five cards", HandOf({2, 3, 2, 3, 2}), HandOf({1, 11}), 50, 100,
+       "You loose 50 Gold", 50, 50},
+      {"blackjack pays double", HandOf({1, 13}), HandOf({10, 10}), 50, 100, "You win 100 Gold", 200,
+       100},
+      {"five cards beat 20", HandOf({2, 3, 2, 3, 2}), HandOf({10, 10}), 50, 100, "You win 50 Gold",
+       150, 50},
+      {"dealer's five cards beat 20", HandOf({10, 10}), HandOf({2, 3, 2, 4, 6}), 50, 100,
+       "You loose 50 Gold", 50, 50},
+      {"both five cards: the totals decide", HandOf({2, 3, 2, 3, 9}), HandOf({2, 3, 2, 4, 6}), 50,
+       100, "You win 50 Gold", 150, 50},
+      {"lower total loses", HandOf({10, 8}), HandOf({10, 9}), 50, 100, "You loose 50 Gold", 50, 50},
+      {"higher total wins", HandOf({10, 9}), HandOf({10, 8}), 50, 100, "You win 50 Gold", 150, 50},
+      {"equal totals push", HandOf({10, 8}), HandOf({9, 9}), 50, 100, "No winner this hand!", 100,
+       50},
+      {"a three-card 21 is no blackjack", HandOf({1, 5, 5}), HandOf({10, 10}), 50, 100,
+       "You win 50 Gold", 150, 50},
+      {"a win stops at the 32-bit end", HandOf({10, 9}), HandOf({10, 8}), 50, kMost - 10,
+       "You win 50 Gold", kMost, 50},
+      {"a doubled wager stops at the 32-bit end", HandOf({1, 13}), HandOf({10, 10}), 1500000000,
+       1500000000, "You win 2147483647 Gold", kMost, kMost},
+  };
+  for (const Case& c : cases) {
+    GameVisit g;
+    CasinoVisit& visit = g.visit();
+    visit.playerHand = c.player;
+    visit.dealerHand = c.dealer;
+    visit.tableWager = c.wager;
+    g.player().goldInHand = c.gold;
+    g.player().entryTotal = c.gold;
+    const std::string out = g.Run("", [](CasinoVisit& v) {
+      v.kit.DoorClearScreen();
+      SettleHand(v);
+    });
+    EXPECT_FALSE(g.ended()) << c.name;
+    EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[1m\x1b[34m" + At(12, 3) + c.shown) << c.name;
+    EXPECT_EQ(g.player().goldInHand, c.goldAfter) << c.name;
+    EXPECT_EQ(visit.tableWager, c.wagerAfter) << c.name;
+    // The hand's gold is saved at once; the totals are updated in memory.
+    EXPECT_EQ(g.SavedRecord().goldInHand, c.goldAfter) << c.name;
+    EXPECT_EQ(g.player().sessionNet, int64_t{c.goldAfter} - c.gold) << c.name;
+  }
+}
+
+TEST(SettleHand, AWinAboveTheWinningsLimitBreaksTheBankAndKeepsTheGold) {
+  GameVisit g;
+  CasinoVisit& visit = g.visit();
+  visit.playerHand = HandOf({10, 9});
+  visit.dealerHand = HandOf({10, 8});
+  visit.tableWager = 50;
+  visit.maxWinnings = 49;
+  g.player().goldInHand = 100;
+  g.player().entryTotal = 100;
+  const std::string out = g.Run(" ", SettleHand);
+  EXPECT_TRUE(g.ended());
+  EXPECT_NE(out.find("Broke the Bank"), std::string::npos);
+  EXPECT_EQ(g.SavedRecord().goldInHand, 150);
+  EXPECT_EQ(g.SavedRecord().brokeBank, 1);
+}
+
+TEST(WagerChecks, EachRefusalInItsOrder) {
+  const std::vector<std::string> tooBig = {"", "  That number is to big to process!"};
+  const std::vector<std::string> negative = {
+      "", "  Very funny, We do not except negative bets around here!"};
+  const std::vector<std::string> limit300 = {
+      "", "  Very funny, the Sysop has set a\x1b[0;31m 300 \x1b[0;32mGold coins Limit!"};
+  const std::vector<std::string> only100 = {
+      "", "  Very funny, you only have\x1b[1;32m 100 \x1b[0;32mGold coins!"};
+  const std::vector<std::string> notThatMuch = {"", "Very funny, You don't have that much gold",
+                                                ""};
+  struct Case {
+    WagerPrompt prompt;
+    std::string reply;
+    int32_t gold, maxBet;
+    std::vector<std::string> refusal;  // empty: accepted
+    double number;
+  };
+  const WagerPrompt first = WagerPrompt::kFirst;
+  const WagerPrompt next = WagerPrompt::kNext;
+  const Case cases[] = {
+      {first, "123456789", 1000, 0, tooBig, 0},
+      {next, "123456789", 1000, 0, tooBig, 0},
+      {first, "9e9", kMost, 0, tooBig, 9e9},
+      {next, "9e9", kMost, 0, tooBig, 9e9},
+      {next, "2.2e9", kMost, 0, tooBig, 2.2e9},
+      {first, "1e999", kMost, 0, tooBig, HUGE_VAL},
+      {first, "-5", 100, 0, negative, -5},
+      {next, "-0.1", 100, 0, negative, -0.1},
+      {first, "301", 1000, 300, limit300, 301},
+      {next, "300.2", 1000, 300, limit300, 300.2},
+      {first, "300", 1000, 300, {}, 300},
+      {first, "101", 100, 0, only100, 101},
+      {next, "101", 100, 0, notThatMuch, 101},
+      {first, "100.4", 100, 0, only100, 100.4},
+      {next, "100.4", 100, 0, {}, 100.4},
+      {next, "100.5", 100, 0, {}, 100.5},  // rounds to the even 100
+      {first, "100", 100, 0, {}, 100},
+      {first, "0", 100, 0, {}, 0},
+      {first, "abc", 100, 0, {}, 0},
+      {first, "1 000", 5000, 0, {}, 1000},
+      {first, "M", 300, 300, {}, 300},
+      {next, "m", 500, 200, {}, 200},
+      {first, "M", 250000000, 0, {}, 100000000},
+      {first, "M", 250000000, -5, {}, 100000000},
+      {first, "M", 70, 0, {}, 70},
+  };
+  for (const Case& c : cases) {
+    GameVisit g;
+    g.player().goldInHand = c.gold;
+    g.visit().maxBet = c.maxBet;
+    const WagerCheck check = CheckWager(g.visit(), c.reply, c.prompt);
+    const std::string name = c.reply + (c.prompt == first ? " (first)" : " (next)");
+    EXPECT_EQ(check.accepted, c.refusal.empty()) << name;
+    EXPECT_EQ(check.refusal, c.refusal) << name;
+    if (c.reply.size() <= 8) {
+      EXPECT_EQ(check.number, c.number) << name;
+    }
+  }
+}
+
+TEST(MaxWagerText, TheLargestWagerTheChecksAllow) {
+  struct Case {
+    int32_t gold, maxBet;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {300, 300, "300"},           {500, 200, "200"},
+      {150, 200, "150"},           {70, 0, "70"},
+      {250000000, 0, "100000000"}, {250000000, 300000000, "100000000"},
+      {100000000, 0, "100000000"}, {0, 10, "0"},
+  };
+  for (const Case& c : cases) {
+    GameVisit g;
+    g.player().goldInHand = c.gold;
+    g.visit().maxBet = c.maxBet;
+    EXPECT_EQ(MaxWagerText(g.visit()), c.expected) << c.gold << " / " << c.maxBet;
+  }
+}
+
+std::string Entrance(const std::string& limit) {
+  return "\x1b[0m\x1b[2J\x1b[1m\x1b[37m\r\n"
+         "  Ember Wyvern Casino - \x1b[0;32mBlack Jack Table\x1b[31m\x1b[0m\x1b[32m" +
+         limit +
+         "\r\n"
+         "\x1b[35m-=-=-=-=-=--=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=\r\n"
+         "\x1b[32m  Feeling lucky, you head for the empty chair at the black jack table \r\n"
+         "  The other players pause to look at you for a moment then go back to\r\n"
+         "  thier cards. The dealer looks at you and speaks in a gruff tone.\r\n"
+         "\x1b[35m  Well you gonna sit there or place a bet?\r\n"
+         "\r\n"
+         "\r\n"
+         "\x1b[32m  (\x1b[35mB\x1b[32m)et on a hand\r\n"
+         "  (\x1b[35mL\x1b[32m)eave the table\r\n";
+}
+
+const std::string kEntranceMenu =
+    "\r\n"
+    "  Black Jack (\x1b[35mB, L, R, Q\x1b[32m)    (? for menu)\r\n"
+    "\r\n"
+    "  Your Command, Bob?  :\r\n";
+
+std::string Header(const std::string& limit) {
+  return "\x1b[0m\x1b[2J\x1b[1m\x1b[37m  Ember Wyvern Casino - \x1b[0;32mBlack Jack "
+         "Table\x1b[31m\x1b[0m\x1b[32m" +
+         limit +
+         "\r\n"
+         "\x1b[35m-=-=-=-=-=--=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=\r\n";
+}
+
+TEST(Blackjack, EntranceMenuKeys) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"L leaves at once", "xL", Entrance("   Limit 50") + kEntranceMenu},
+      {"R leaves", "R", Entrance("   Limit 50") + kEntranceMenu},
+      {"Q leaves", "Q", Entrance("   Limit 50") + kEntranceMenu},
+      {"P shows its line and the menu again", "PL",
+       Entrance("   Limit 50") + kEntranceMenu + "  Not finnished with that one yet\r\n" +
+           kEntranceMenu},
+      // ? never deals with the wager a table kept from before.
+      {"? shows the menu again", "?L", Entrance("   Limit 50") + kEntranceMenu + kEntranceMenu},
+      {"a first wager of 0 draws the header and leaves", "B0\r",
+       Entrance("   Limit 50") + kEntranceMenu +
+           "\r\n  You have\x1b[1;32m 100 \x1b[0;32mgold how much would you like to bet? "
+           "\x1b[1m\x1b[37m        \x1b[8D0\x1b[0m\x1b[32m\r\n" +
+           Header("   Limit 50")},
+  };
+  for (const Case& c : cases) {
+    GameVisit g;
+    g.player().goldInHand = 100;
+    g.visit().maxBet = 50;
+    g.visit().tableWager = 40;  // kept from an earlier hand
+    const std::string out = g.Run(c.keys, PlayBlackjack);
+    EXPECT_FALSE(g.ended()) << c.name;
+    EXPECT_EQ(out, c.expected) << c.name;
+    EXPECT_EQ(g.player().goldInHand, 100) << c.name;
+    EXPECT_EQ(g.visit().shoe.dealtCount, 0) << c.name;
+  }
+}
+
+TEST(Blackjack, NoLimitHeader) {
+  GameVisit g;
+  const std::string out = g.Run("L", PlayBlackjack);
+  EXPECT_EQ(out, Entrance("    No Limit!") + kEntranceMenu);
+}
+
+TEST(Blackjack, FirstWagerRefusalsAskAgain) {
+  GameVisit g;
+  g.player().goldInHand = 100;
+  g.visit().maxBet = 50;
+  const std::string out = g.Run("B-3\r60\r101\r0\r", PlayBlackjack);
+  const std::string prompt =
+      "\r\n  You have\x1b[1;32m 100 \x1b[0;32mgold how much would you like to bet? "
+      "\x1b[1m\x1b[37m        \x1b[8D";
+  const std::string end = "\x1b[0m\x1b[32m\r\n";
+  EXPECT_EQ(out, Entrance("   Limit 50") + kEntranceMenu + prompt + "-3" + end +
+                     "\r\n  Very funny, We do not except negative bets around here!\r\n" + prompt +
+                     "60" + end +
+                     "\r\n  Very funny, the Sysop has set a\x1b[0;31m 50 \x1b[0;32mGold coins "
+                     "Limit!\r\n" +
+                     prompt + "101" + end +
+                     "\r\n  Very funny, the Sysop has set a\x1b[0;31m 50 \x1b[0;32mGold coins "
+                     "Limit!\r\n" +
+                     prompt + "0" + end + Header("   Limit 50"));
+}
+
+// The result line of each hand, and the gold it moved.
+struct HandResult {
+  std::string line;
+  int64_t goldMoved;
+};
+
+HandResult ResultOf(const std::string& text, int32_t wager) {
+  const std::string at = At(12, 3);
+  const size_t start = text.rfind(at);
+  if (start == std::string::npos) return {"", 0};
+  std::string line = text.substr(start + at.size());
+  line = line.substr(0, line.find("\x1b"));
+  int64_t moved = 0;
+  if (line.find("You win " + std::to_string(wager) + " Gold") != std::string::npos) moved = wager;
+  if (line.find("You win " + std::to_string(2 * wager) + " Gold") != std::string::npos) {
+    moved = 2 * wager;
+  }
+  if (line.find("You loose " + std::to_string(wager) + " Gold") != std::string::npos) {
+    moved = -wager;
+  }
+  return {line, moved};
+}
+
+TEST(Blackjack, HandsPlayedThroughTheTable) {
+  // Several seeds: whatever the cards, the shown result moves exactly that
+  // gold, the record is saved, and the table leaves as the after-hand key says.
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    GameVisit g(seed);
+    g.player().goldInHand = 100;
+    const std::string out = g.Run(
+        "B10\rS"
+        "L",
+        PlayBlackjack);
+    EXPECT_FALSE(g.ended()) << seed;
+    const HandResult result = ResultOf(out, 10);
+    EXPECT_TRUE(result.line == "No winner this hand!" || result.goldMoved != 0)
+        << seed << ": " << result.line;
+    EXPECT_EQ(g.player().goldInHand, 100 + result.goldMoved) << seed << ": " << result.line;
+    EXPECT_EQ(g.SavedRecord().goldInHand, g.player().goldInHand) << seed;
+    // The dealer drew to 17 or five cards; the caller stood on two.
+    const int dealer = HandValue(g.visit().dealerHand);
+    EXPECT_TRUE(dealer >= 17 || g.visit().dealerHand.Slot(5).rank != 0) << seed;
+    EXPECT_EQ(g.visit().playerHand.Slot(3).rank, 0) << seed;
+    // L after a hand keeps the wager (doubled after a blackjack).
+    EXPECT_TRUE(g.visit().tableWager == 10 || g.visit().tableWager == 20) << seed;
+    EXPECT_NE(out.find("\x1b[22;1H  Black Jack (\x1b[35mB\x1b[32m)et, (\x1b[35mL\x1b[32m)eave,    "
+                       "(\x1b[35m?\x1b[32m for menu)\r\n"),
+              std::string::npos)
+        << seed;
+  }
+}
+
+TEST(Blackjack, DealScreenBeforeTheCallersTurn) {
+  GameVisit g(3);
+  g.player().goldInHand = 100;
+  const std::string out = g.Run("B10\r", PlayBlackjack);
+  EXPECT_TRUE(g.ended());  // the line ended at the hit-or-stand prompt
+  const std::string afterHeader =
+      out.substr(out.rfind(Header("    No Limit!")) + Header("    No Limit!").size());
+  // Two faces of the caller at row 14, the back at the hole card, the
+  // dealer's open card at offset 18, and no totals yet.
+  const std::string back = std::string(11, '\xB0');
+  std::string backRows;
+  for (int i = 0; i < 7; ++i) backRows += "\x1b[4C" + back + "\r\n";
+  EXPECT_EQ(afterHeader.find(At(14, 1)), 0u);
+  EXPECT_NE(afterHeader.find(At(14, 1), 1), std::string::npos);
+  EXPECT_NE(afterHeader.find("\x1b[4C\xDA"), std::string::npos);
+  EXPECT_NE(afterHeader.find("\x1b[18C\xDA"), std::string::npos);
+  EXPECT_NE(afterHeader.find(At(4, 1) + "\x1b[34m\x1b[40m" + backRows + At(4, 1)),
+            std::string::npos);
+  EXPECT_EQ(afterHeader.find("has"), std::string::npos);
+  const std::string prompt =
+      "\x1b[22;1H\x1b[32m\x1b[40m          (\x1b[35mH\x1b[32m)it, (\x1b[35mS\x1b[32m)tand  ";
+  ASSERT_GE(afterHeader.size(), prompt.size());
+  EXPECT_EQ(afterHeader.substr(afterHeader.size() - prompt.size()), prompt);
+  EXPECT_EQ(g.visit().shoe.dealtCount, 3);
+  EXPECT_EQ(g.visit().dealerHand.Slot(1).rank, 0);
+}
+
+TEST(Blackjack, AfterAHandEveryKeyButLeaveClearsTheWager) {
+  struct Case {
+    std::string afterHand;
+    int32_t wagerAfter;
+    bool notFinished;
+  };
+  const Case cases[] = {
+      {"P", 0, true}, {"?", 0, false}, {"B0\r", 0, false}, {"R", 10, false}, {"Q", 10, false},
+  };
+  for (const Case& c : cases) {
+    // Seed 4 deals a hand that neither busts nor is a blackjack when standing at once.
+    GameVisit g(4);
+    g.player().goldInHand = 100;
+    const std::string out = g.Run("B10\rS" + c.afterHand, PlayBlackjack);
+    EXPECT_FALSE(g.ended()) << c.afterHand;
+    EXPECT_EQ(g.visit().tableWager, c.wagerAfter) << c.afterHand;
+    EXPECT_EQ(out.find("  Not finnished with that one yet") != std::string::npos, c.notFinished)
+        << c.afterHand;
+    if (c.wagerAfter == 0) {
+      // The header is drawn once more, then the table is left.
+      const std::string header = Header("    No Limit!");
+      EXPECT_EQ(out.substr(out.size() - header.size()), header) << c.afterHand;
+    }
+  }
+}
+
+TEST(Blackjack, NextWagerRefusalsAndRounding) {
+  GameVisit g(4);
+  g.player().goldInHand = 100;
+  const std::string out = g.Run("B10\rSB5000\r9e9\r", PlayBlackjack);
+  EXPECT_TRUE(g.ended());
+  const std::string after =
+      out.substr(out.find("\x1b[22;1H" + std::string(78, ' ') + "\x1b[22;1H"));
+  const std::string gold = "  You have" + std::string(g.player().goldInHand >= 0 ? " " : "") +
+                           std::to_string(g.player().goldInHand) + " Gold  ";
+  const std::string field = " Your wager Please ( 0 to exit)\x1b[1m\x1b[37m        \x1b[8D";
+  const std::string end = "\x1b[0m\x1b[32m\r\n";
+  EXPECT_EQ(after, "\x1b[22;1H" + std::string(78, ' ') + "\x1b[22;1H" + gold + field + "5000" +
+                       end + "\r\nVery funny, You don't have that much gold\r\n\r\n" + gold +
+                       field + "9e9" + end + "\r\n  That number is to big to process!\r\n" + gold +
+                       field);
+}
+
+}  // namespace
