@@ -1,0 +1,149 @@
+// How long the whole road of one visit takes: the stand-in host runs the
+// casino's list entry, the batch file runs the launcher, the casino reaches
+// its floor and the caller leaves at once (Q), the launcher settles the visit
+// and the host resumes with player.dat updated. The caller answers each
+// screen as it arrives. Reported beside the floor under that figure: the cost
+// of starting and ending, doing nothing, the six processes the road starts
+// (wyrmhold, tarnlip, vexmoor, pelvan twice, zendel).
+//
+// Usage: bench_launcher_road BIN_DIR PACKAGE_DIR [RUNS]
+// PACKAGE_DIR is the installation package (build/package) that quillby
+// installs the casino from.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+extern char** environ;
+
+namespace {
+
+struct Step {
+  std::string waitFor;
+  std::string keys;
+};
+
+// Runs the program in `cwd`, typing each step's keys once its text has
+// arrived; returns the milliseconds until the program ended.
+double TimedRun(const std::string& program, const std::vector<std::string>& args,
+                const std::string& cwd, const std::vector<Step>& steps) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) std::exit(1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  const auto start = SteadyClock::now();
+  pid_t pid;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", program.c_str());
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  std::string seen;
+  size_t step = 0, searchFrom = 0;
+  int toChild = in[1];
+  for (;;) {
+    while (step < steps.size()) {
+      size_t at = seen.find(steps[step].waitFor, searchFrom);
+      if (at == std::string::npos) break;
+      searchFrom = at + steps[step].waitFor.size();
+      if (write(toChild, steps[step].keys.data(), steps[step].keys.size()) < 0) break;
+      ++step;
+    }
+    if (step == steps.size() && toChild >= 0) {
+      close(toChild);
+      toChild = -1;
+    }
+    char buffer[65536];
+    ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  if (toChild >= 0) close(toChild);
+  close(out[0]);
+  int status;
+  waitpid(pid, &status, 0);
+  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s BIN_DIR PACKAGE_DIR [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const std::string bin = fs::absolute(argv[1]).string();
+  const std::string package = fs::absolute(argv[2]).string();
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 50;
+
+  char pattern[] = "/tmp/bench_road_XXXXXX";
+  const fs::path dir = mkdtemp(pattern);
+  const std::string host = (dir / "wyrm").string();
+  TimedRun(bin + "/wyrmhold", {"--setup", host}, dir.string(), {});
+  TimedRun(package + "/quillby", {}, package, {{"", "I3" + host + "\r4"}});
+  const fs::path settled = fs::path(host) / "ewcasino" / "wyrmtmp.1";
+  if (!fs::exists(fs::path(host) / "ewcasino" / "tarnlip")) {
+    std::fprintf(stderr, "the installation did not put tarnlip into %s/ewcasino\n", host.c_str());
+    return 1;
+  }
+
+  const std::vector<Step> caller = {{"Your choice: ", "1"},
+                                    {"Press a key", " "},
+                                    {"Smash a key", " "},
+                                    {"Your Command", "Q"},
+                                    {"Your choice: ", "q"}};
+  const std::vector<std::string> visit = {host, "1", "1", "--port", "1"};
+  std::vector<double> road, floor;
+  TimedRun(bin + "/wyrmhold", visit, host, caller);  // warm-up
+  for (int i = 0; i < runs; ++i) {
+    fs::remove(settled);
+    road.push_back(TimedRun(bin + "/wyrmhold", visit, host, caller));
+    if (!fs::exists(settled)) {
+      std::fprintf(stderr, "run %d: the visit was not settled\n", i + 1);
+      return 1;
+    }
+    double f = 0;
+    f += TimedRun(bin + "/wyrmhold", {}, host, {});
+    f += TimedRun(bin + "/tarnlip", {"NOFILE.1"}, host, {});
+    f += TimedRun(bin + "/vexmoor", {"NOFILE.1"}, host, {});
+    f += TimedRun(bin + "/pelvan", {}, host, {});
+    f += TimedRun(bin + "/pelvan", {}, host, {});
+    f += TimedRun(bin + "/zendel", {}, host, {});
+    floor.push_back(f);
+  }
+  std::printf("whole road, caller leaves at once: median %.2f ms over %d runs\n", Median(road),
+              runs);
+  std::printf("floor, six empty process starts:   median %.2f ms\n", Median(floor));
+  fs::remove_all(dir);
+  return 0;
+}
