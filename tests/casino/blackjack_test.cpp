@@ -348,6 +348,35 @@ TEST(Blackjack, HandsPlayedThroughTheTable) {
   }
 }
 
+TEST(Blackjack, HittingUntilBustOrFiveCards) {
+  // Whatever the cards: a bust hides the hole card for good, and five cards
+  // without a bust make the caller stand, so the dealer plays.
+  int busts = 0;
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    GameVisit g(seed);
+    g.player().goldInHand = 100;
+    const std::string out = g.Run(
+        "B10\rHHHHH"
+        "L",
+        PlayBlackjack);
+    EXPECT_FALSE(g.ended()) << seed;
+    const Hand& player = g.visit().playerHand;
+    const Hand& dealer = g.visit().dealerHand;
+    if (HandValue(player) > 21) {
+      ++busts;
+      EXPECT_NE(out.find("You Busted You loose 10 Gold"), std::string::npos) << seed;
+      EXPECT_EQ(dealer.Slot(1).rank, 0) << seed;
+      const std::string open = "Dealer has" + std::string(" ") + std::to_string(HandValue(dealer));
+      EXPECT_NE(out.rfind(open + "\r\n"), std::string::npos) << seed;
+      EXPECT_EQ(g.player().goldInHand, 90) << seed;
+    } else {
+      EXPECT_NE(player.Slot(5).rank, 0) << seed;
+      EXPECT_NE(dealer.Slot(1).rank, 0) << seed;
+    }
+  }
+  EXPECT_GT(busts, 0);
+}
+
 TEST(Blackjack, DealScreenBeforeTheCallersTurn) {
   GameVisit g(3);
   g.player().goldInHand = 100;
