@@ -93,7 +93,7 @@ pid_t Start(const std::string& program, const std::vector<std::string>& args, co
 // Milliseconds from starting vexmoor until the art's first bytes arrive.
 double TimeToEntrance(const std::string& vexmoor, const fs::path& dir) {
   int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) std::exit(1);
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::exit(1);
   const auto start = SteadyClock::now();
   pid_t pid = Start(vexmoor, {"INFO.1"}, dir, in[0], out[1]);
   close(in[0]);
@@ -119,7 +119,7 @@ double TimeToEntrance(const std::string& vexmoor, const fs::path& dir) {
 }
 
 double TimeTwoEmptyProcesses(const fs::path& dir) {
-  int null = open("/dev/null", O_RDWR);
+  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   const auto start = SteadyClock::now();
   for (int i = 0; i < 2; ++i) waitpid(Start("/bin/true", {}, dir, null, null), nullptr, 0);
   const double ms = MsBetween(start, SteadyClock::now());
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s BIN_DIR [RUNS]\n", argv[0]);
     return 2;
   }
-  const std::string binDir = argv[1];
+  const std::string binDir = fs::absolute(argv[1]).string();
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
   const fs::path dir = MakeCasinoDir(binDir);
   const std::string vexmoor = (fs::path(binDir) / "vexmoor").string();
