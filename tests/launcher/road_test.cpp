@@ -97,11 +97,21 @@ class RoadTest : public ::testing::Test {
   std::string host, casino;
 };
 
+// The caller banks 5000 of her 25000 and leaves.
 TEST_F(RoadTest, AVisitIsSettledWithTheHostGame) {
   const std::string playersBefore = FileIn(host, "player.dat");
   const std::string newsBefore = FileIn(host, "lognow.txt");
 
-  ProgramResult r = Visit(1, 1, LeavesAtOnce());
+  ProgramResult r = Visit(1, 1,
+                          {{"Your choice: ", "1"},
+                           {"Press a key", " "},
+                           {"Smash a key", " "},
+                           {"Your Command", "V"},
+                           {"Your command", "D"},
+                           {"AMOUNT:", "5000\r"},
+                           {"Your command", "R"},
+                           {"Your Command", "Q"},
+                           {"Your choice: ", "q"}});
   ASSERT_FALSE(r.timedOut) << r.out << r.err;
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("\r\n\r\nPlease wait while I load W.Y.R.M. back into memory\r\n"),
@@ -111,8 +121,8 @@ TEST_F(RoadTest, AVisitIsSettledWithTheHostGame) {
   CasinoPlayer record = CasinoRecord(2);
   EXPECT_EQ(record.playerName, "`@Morgana`2 the");
   EXPECT_EQ(record.recordNumber, 2);
-  EXPECT_EQ(record.goldInHand, 25000);
-  EXPECT_EQ(record.goldInBank, 120000);
+  EXPECT_EQ(record.goldInHand, 20000);
+  EXPECT_EQ(record.goldInBank, 125000);
   EXPECT_EQ(record.carriedHostValue, -4);
   EXPECT_EQ(record.sessionNet, 0);
   EXPECT_EQ(record.dayNet, 0);
@@ -121,17 +131,16 @@ TEST_F(RoadTest, AVisitIsSettledWithTheHostGame) {
   // player.dat is as it was.
   HostPlayerRecord expected(Bytes(playersBefore.begin() + host_player_layout::kSize,
                                   playersBefore.begin() + 2 * host_player_layout::kSize));
-  expected.setGoldInHand(record.goldInHand);
-  expected.setGoldInBank(record.goldInBank);
-  expected.setPassThrough(record.carriedHostValue);
-  std::string playersAfter = FileIn(host, "player.dat");
+  expected.setGoldInHand(20000);
+  expected.setGoldInBank(125000);
+  expected.setPassThrough(-4);
   std::string expectedPlayers = playersBefore;
   expectedPlayers.replace(host_player_layout::kSize, host_player_layout::kSize,
                           std::string(expected.bytes().begin(), expected.bytes().end()));
-  EXPECT_EQ(playersAfter, expectedPlayers);
+  EXPECT_EQ(FileIn(host, "player.dat"), expectedPlayers);
 
   EXPECT_EQ(FileIn(casino, "temp.1"),
-            " 2\r\n`@Morgana`2 the\r\n 25000\r\n 120000\r\n 12\r\n-4\r\n");
+            " 2\r\n`@Morgana`2 the\r\n 20000\r\n 125000\r\n 12\r\n-4\r\n");
 
   // The batch file's copy of the drop file is the host's INFO.1 as written.
   std::vector<std::string> info = ReadTextLines(ResolvePath(casino + "/INFO.1"));
@@ -139,9 +148,14 @@ TEST_F(RoadTest, AVisitIsSettledWithTheHostGame) {
   EXPECT_EQ(info[5], "`@Morgana`2 the Red");
   EXPECT_EQ(FileIn(casino, "wyrmtmp.1"), Crlf(info));
   EXPECT_EQ(FileIn(host, "INFO.1"), Crlf(DropLinesWithTime(info, IntText(record.bbsMinutesLeft))));
+  EXPECT_NEAR(record.bbsMinutesLeft, 60, 1);  // the minutes as the casino charged them
 
-  EXPECT_EQ(FileIn(host, "lognow.txt"), newsBefore);  // nothing won or lost
-  EXPECT_NE(r.out.find("Gold in hand: \x1b[0;32m\x1b[1;33m25000"), std::string::npos);
+  EXPECT_EQ(FileIn(host, "lognow.txt"), newsBefore);  // nothing won or lost at the tables
+  // The host shows the purse as player.dat now holds it.
+  EXPECT_NE(
+      r.out.find("Gold in hand: \x1b[0;32m\x1b[1;33m20000   \x1b[0;32m\x1b[0;32mGold in bank: "
+                 "\x1b[0;32m\x1b[1;33m125000"),
+      std::string::npos);
 }
 
 TEST_F(RoadTest, TheNewsOfTheDayIsPosted) {
