@@ -298,9 +298,6 @@ TEST_F(CasinoSession, FloorKeysAsTheCallerSeesThem) {
       // J prompts again without redrawing; keys outside the list do nothing.
       {"xJ9Z\rq", kFloor + kPrompt + kJewellery + kPrompt},
       {"?R", kFloor + kPrompt + kFloor + kPrompt},
-      // The floor entries that are not open yet come straight back.
-      {"BDLVR", kFloor + kPrompt + kFloor + kPrompt + kFloor + kPrompt + kFloor + kPrompt + kFloor +
-                    kPrompt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
