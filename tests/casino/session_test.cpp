@@ -228,18 +228,49 @@ TEST_F(CasinoSession, HostPlayerNineUsesRecordTenAtByte549) {
 }
 
 TEST_F(CasinoSession, NodeNumberTakesEveryTrailingDigit) {
-  DropFacts facts;
-  facts.fileName = "INFO.12";
-  casino.WriteDropFile(facts);
-  WaitClearOfMinuteBoundary();
-  const ProgramResult r = casino.Run(kToFloor + "R", "INFO.12");
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  const std::vector<std::string> exchange = ReadTextLines(casino / "temp.12");
-  ASSERT_EQ(exchange.size(), 8u);
-  EXPECT_EQ(exchange[0], "4");
-  EXPECT_EQ(exchange[1], "Bob");
+  struct Case {
+    std::string dropFile;
+    std::string exchangeFile;
+  };
+  const Case cases[] = {{"INFO.12", "temp.12"}, {"INFO.3", "temp.3"}, {"INFO.BBS", "temp.0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dropFile);
+    DropFacts facts;
+    facts.fileName = c.dropFile;
+    casino.WriteDropFile(facts);
+    WaitClearOfMinuteBoundary();
+    const ProgramResult r = casino.Run(kToFloor + "R", c.dropFile);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> exchange = ReadTextLines(casino / c.exchangeFile);
+    ASSERT_EQ(exchange.size(), 8u);
+    EXPECT_EQ(exchange[0], "4");
+    EXPECT_EQ(exchange[1], "Bob");
+    EXPECT_EQ(casino.ReadRecord(5).goldInHand, kHand);
+  }
   EXPECT_FALSE(PathExists(casino / "temp.2"));
-  EXPECT_EQ(casino.ReadRecord(5).goldInHand, kHand);
+}
+
+TEST_F(CasinoSession, PlayerNumberThatIsNoNumberSelectsRecordOne) {
+  DropFacts facts;
+  facts.hostPlayerNumber = "Sysop";
+  casino.WriteDropFile(facts);
+  VisitAndLeave();
+  const CasinoPlayer record = casino.ReadRecord(1);
+  EXPECT_EQ(record.recordNumber, 1);
+  EXPECT_EQ(record.playerName, "Bob            ");
+  // The bridge was given the line as read and took it as its record 0.
+  EXPECT_EQ(record.goldInHand, 1);
+  EXPECT_EQ(std::filesystem::file_size(casino / "CASINO.PLY"), 61u);
+}
+
+TEST_F(CasinoSession, MissingOptionsFileMeansNoLimits) {
+  std::filesystem::remove(casino / "ewcasino.cfg");
+  const ProgramResult r = VisitAndLeave();
+  EXPECT_NE(r.out.find("  Your Command, "), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(casino / "EWCASINO.CFG"), 0u);
+  const CasinoPlayer record = casino.ReadRecord(5);
+  EXPECT_EQ(record.playMinutesLeft, 1000);
+  EXPECT_EQ(record.hostDay, kDay);
 }
 
 TEST_F(CasinoSession, MissingConfigEndsTheVisitWithItsMessage) {
@@ -461,4 +492,16 @@ TEST_F(CasinoSession, FileErrorsEndTheProgramWithOneLineOnStandardError) {
     }
   }
 }
+
+TEST(CasinoWithoutDropFile, LocalModeStopsAtTheMissingDropFile) {
+  CasinoDir casino;
+  casino.WriteConfig();
+  const ProgramResult r = RunProgram("vexmoor", {}, casino.path(), "R");
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("vexmoor: "), std::string::npos);
+  EXPECT_NE(r.err.find("No file Name"), std::string::npos) << r.err;
+  EXPECT_FALSE(PathExists(casino / "CASINO.PLY"));
+}
+
 }  // namespace
