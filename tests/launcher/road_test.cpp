@@ -227,9 +227,11 @@ TEST_F(RoadTest, AVisitCutBeforeTheFirstSaveIsNotSettled) {
 }
 
 // Eight nodes in one casino directory at once, each caller with a character
-// of their own: every record is right and no node's files reach another.
+// of their own: every record is right and no node's files reach another,
+// also between nodes whose numbers end in the same digit.
 TEST_F(RoadTest, EightNodesAtOnceKeepTheirOwnFiles) {
   constexpr int kNodes = 8;
+  const int nodeNumbers[kNodes] = {1, 2, 3, 4, 5, 12, 22, 32};
   {
     RecordFile players(host + "/player.dat", host_player_layout::kSize);
     for (int i = 0; i < kNodes; ++i) {
@@ -247,28 +249,42 @@ TEST_F(RoadTest, EightNodesAtOnceKeepTheirOwnFiles) {
 
   std::vector<ProgramResult> results(kNodes);
   std::vector<std::thread> callers;
-  for (int node = 1; node <= kNodes; ++node)
-    callers.emplace_back([&, node] { results[node - 1] = Visit(node, node - 1, LeavesAtOnce()); });
+  for (int player = 0; player < kNodes; ++player)
+    callers.emplace_back([&, player] {
+      const int k = player + 1;
+      // Each caller banks an amount of their own.
+      results[player] = Visit(nodeNumbers[player], player,
+                              {{"Your choice: ", "1"},
+                               {"Press a key", " "},
+                               {"Smash a key", " "},
+                               {"Your Command", "V"},
+                               {"Your command", "D"},
+                               {"AMOUNT:", IntText(100 * k) + "\r"},
+                               {"Your command", "R"},
+                               {"Your Command", "Q"},
+                               {"Your choice: ", "q"}});
+    });
   for (std::thread& t : callers) t.join();
 
-  for (int node = 1; node <= kNodes; ++node) {
+  for (int player = 0; player < kNodes; ++player) {
+    const int k = player + 1;
+    const int node = nodeNumbers[player];
     SCOPED_TRACE(node);
-    const int player = node - 1;
     ASSERT_FALSE(results[player].timedOut) << results[player].out << results[player].err;
     CasinoPlayer record = CasinoRecord(player + 1);
     EXPECT_EQ(record.playerName,
               FitText("Player" + IntText(player), casino_player_layout::kPlayerNameLength));
     EXPECT_EQ(record.recordNumber, player + 1);
-    EXPECT_EQ(record.goldInHand, 1000 * node);
-    EXPECT_EQ(record.goldInBank, 7 * node);
+    EXPECT_EQ(record.goldInHand, 900 * k);
+    EXPECT_EQ(record.goldInBank, 107 * k);
     EXPECT_EQ(record.carriedHostValue, player - 3);
 
     const std::string n = IntText(node);
-    EXPECT_EQ(FileIn(casino, "temp." + n),
-              Crlf({SignedText(player + 1),
-                    FitText("Player" + IntText(player), casino_player_layout::kPlayerNameLength),
-                    SignedText(1000 * node), SignedText(7 * node), SignedText(node),
-                    SignedText(player - 3)}));
+    EXPECT_EQ(
+        FileIn(casino, "temp." + n),
+        Crlf({SignedText(player + 1),
+              FitText("Player" + IntText(player), casino_player_layout::kPlayerNameLength),
+              SignedText(900 * k), SignedText(107 * k), SignedText(k), SignedText(player - 3)}));
     std::vector<std::string> info = ReadTextLines(ResolvePath(casino + "/INFO." + n));
     ASSERT_EQ(info.size(), 14u);
     EXPECT_EQ(info[0], IntText(player));
@@ -276,8 +292,18 @@ TEST_F(RoadTest, EightNodesAtOnceKeepTheirOwnFiles) {
     EXPECT_EQ(FileIn(casino, "wyrmtmp." + n), Crlf(info));
     EXPECT_EQ(ReadTextLines(ResolvePath(host + "/INFO." + n))[0], IntText(player));
   }
-  // Each record went back to its own place, unchanged by another node's.
-  EXPECT_EQ(FileIn(host, "player.dat"), playersBefore);
+  // Each caller's gold went back to their own record and nowhere else.
+  std::string expectedPlayers = playersBefore;
+  for (int i = 0; i < kNodes; ++i) {
+    const size_t at = i * host_player_layout::kSize;
+    HostPlayerRecord p(
+        Bytes(playersBefore.begin() + at, playersBefore.begin() + at + host_player_layout::kSize));
+    p.setGoldInHand(900 * (i + 1));
+    p.setGoldInBank(107 * (i + 1));
+    expectedPlayers.replace(at, host_player_layout::kSize,
+                            std::string(p.bytes().begin(), p.bytes().end()));
+  }
+  EXPECT_EQ(FileIn(host, "player.dat"), expectedPlayers);
   EXPECT_EQ(FileIn(casino, "casino.ply").size(), kNodes * casino_player_layout::kSize);
 }
 
