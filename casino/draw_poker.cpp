@@ -1,7 +1,307 @@
 #include "casino/draw_poker.h"
 
-// Not open yet: the caller comes straight back to the floor.
-void PlayDrawPoker(CasinoVisit&) {}
+#include <array>
+#include <string>
+#include <utility>
 
-// Nothing reads the pair name until the table opens.
-void SetPairRankName(CasinoVisit&) {}
+#include "casino/blackjack.h"
+#include "casino/limits.h"
+#include "shared/bytes.h"
+#include "shared/number_text.h"
+
+namespace {
+
+constexpr size_t kLongestWager = 8;
+constexpr int kCardRow = 12;
+constexpr int kSlots = 5;
+
+// Rank names by rank 1-13.
+const std::array<const char*, 13> kPluralNames = {"Aces",  "Duces",  "Threes", "Fours", "Fives",
+                                                  "Sixes", "Sevens", "Eights", "Nines", "Tens",
+                                                  "Jacks", "Queens", "Kings"};
+const std::array<const char*, 13> kGroupNames = {"Aces",  "Duces",  "Threes", "Four s", "Fives",
+                                                 "Sixes", "Sevens", "Eights", "Nines",  "Tens",
+                                                 "Jacks", "Queens", "Kings"};
+
+std::string GroupName(const char* kind, int16_t groupRank) {
+  if (groupRank < 1 || groupRank > 13) return kind;
+  return std::string(kind) + " " + kGroupNames[groupRank - 1];
+}
+
+void PayTableScreen(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  const GameOptions& o = visit.options;
+  kit.DoorColor(15, 0);
+  kit.DoorClearScreen();
+  kit.DoorPrint("  Ember Wyvern Casino -\x1b[32m Draw Poker\x1b[31m");
+  kit.DoorColor(2, 0);
+  kit.DoorPrintLine(TableLimitText(visit));
+  kit.DoorColor(5, 0);
+  kit.DoorPrint("-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
+  kit.DoorColor(2, 0);
+  kit.DoorPrintLine("");
+  kit.DoorPrintLine("");
+  kit.DoorPrintLine(kit.DoorCenter(o.minWinningPair > 2 ? o.pairRankName + " or better  1-1"
+                                                        : std::string("Pair 1-1")));
+  kit.DoorPrintLine("                  2 Pair      " + IntText(o.payTwoPair) +
+                    "-1      Flush             " + IntText(o.payFlush) + "-1");
+  kit.DoorPrintLine("                  3 of Kind   " + IntText(o.payThreeOfKind) +
+                    "-1      4 Of Kind         " + IntText(o.payFourOfKind) + "-1   ");
+  kit.DoorPrintLine("                  Straight    " + IntText(o.payStraight) +
+                    "-1      Straight Flush   " + IntText(o.payStraightFlush) + "-1");
+  kit.DoorPrintLine("                  Fullhouse  " + IntText(o.payFullHouse) +
+                    "-1      Royal Flush      " + IntText(o.payRoyalFlush) + "-1");
+  kit.DoorPrintLine("");
+  kit.DoorPrintLine(std::string(28, ' '));
+}
+
+enum class Wager { kAccepted, kRefused, kLeave };
+
+// A refusal stands from row 10, column 19 until the caller presses a key,
+// then the row is cleared.
+Wager Refuse(DoorKit& kit, const std::string& text) {
+  kit.DoorLocate(10, 19);
+  kit.DoorPrint(text);
+  kit.DoorPrint("\x1b[1;34m Press a key\x1b[0;32m");
+  kit.DoorGetKey();
+  kit.DoorLocate(10, 1);
+  kit.DoorPrint(std::string(70, ' '));
+  return Wager::kRefused;
+}
+
+// The wager prompt and its checks in their order.
+Wager AskPokerWager(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  const int32_t gold = visit.player.goldInHand;
+  kit.DoorLocate(22, 1);
+  kit.DoorPrint("  You have\x1b[1;32m" + SignedText(gold) + " \x1b[0;32mgold in hand.");
+  kit.DoorLocate(10, 3);
+  kit.DoorColor(14, 0);
+  std::string reply;
+  kit.DoorInputLine("Place your bet; ", reply, 2, 0, 8);
+  const std::string tooBig = "\x1b[31mThat number is to big to process!";
+  if (reply.size() > kLongestWager) return Refuse(kit, tooBig);
+  if (reply == "M" || reply == "m") {
+    reply = MaxWagerText(visit);
+    kit.DoorLocate(10, 19);
+    kit.DoorPrint(reply);
+  }
+  const double number = TextValue(reply);
+  if (number < 0) return Refuse(kit, " \x1b[31mVery funny, ");
+  if (BeyondWagerRange(number)) return Refuse(kit, tooBig);
+  visit.tableWager = RoundToInt32(number);
+  if (number == 0) return Wager::kLeave;
+  if (number > gold) {
+    return Refuse(kit, "\x1b[31mYou only have\x1b[1;32m" + SignedText(gold) + " \x1b[0;32mGold!");
+  }
+  if (visit.maxBet > 0 && number > visit.maxBet) {
+    return Refuse(kit, "\x1b[31mSysop has set a\x1b[1;32m" + SignedText(visit.maxBet) +
+                           " \x1b[0;32mcoin limit!");
+  }
+  return Wager::kAccepted;
+}
+
+void ShowCard(CasinoVisit& visit, int slot) {
+  const Card& card = visit.playerHand.Slot(slot);
+  DrawCardFace(visit.kit, kCardRow, SlotOffset(slot), card.rank, card.suit);
+}
+
+// Deals five fresh cards, lets the caller mark discards and replaces them.
+void DealAndDraw(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  std::array<int16_t, kSlots> discardFlags{};
+  ResetShoe(visit.shoe);
+  for (int slot = 1; slot <= kSlots; ++slot) {
+    discardFlags[slot - 1] = 0;
+    DealCard(visit, visit.playerHand, slot);
+    ShowCard(visit, slot);
+  }
+  for (;;) {
+    kit.DoorLocate(22, 1);
+    kit.DoorColor(2, 0);
+    const std::string key = kit.DoorPromptKey(
+        "  (\x1b[35mD\x1b[32m)raw, (\x1b[35m1-5\x1b[32m) To Discard, (\x1b[35m1-5\x1b[32m) To "
+        "Cancel, (\x1b[35mS\x1b[32m)tand Fat",
+        "SD12345", 0);
+    if (key == "D" || key == "S") break;
+    const int slot = key[0] - '0';
+    int16_t& flag = discardFlags[slot - 1];
+    if (flag == 1) {
+      flag = 0;
+      ShowCard(visit, slot);
+    } else {
+      flag = 1;
+      DrawCardBack(kit, kCardRow, SlotOffset(slot));
+    }
+  }
+  // The discards stay out of the shoe, so no replacement repeats a card.
+  for (int slot = 1; slot <= kSlots; ++slot) {
+    if (discardFlags[slot - 1] == 1) {
+      DealCard(visit, visit.playerHand, slot);
+      ShowCard(visit, slot);
+    }
+  }
+}
+
+bool IsStraight(const Hand& hand) {
+  const auto rank = [&](int slot) { return hand.Slot(slot).rank; };
+  // With an ace lowest, the other four run on from 2 (A-2-3-4-5) or from
+  // 10 (10-J-Q-K-A); nothing else wraps past the ace.
+  const int firstRun = rank(1) == 1 ? 3 : 2;
+  if (rank(1) == 1 && rank(2) != 2 && rank(2) != 10) return false;
+  for (int slot = firstRun; slot <= kSlots; ++slot) {
+    if (rank(slot) != rank(slot - 1) + 1) return false;
+  }
+  return true;
+}
+
+bool IsFlush(const Hand& hand) {
+  for (int slot = 2; slot <= kSlots; ++slot) {
+    if (hand.Slot(slot).suit != hand.Slot(1).suit) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetPairRankName(CasinoVisit& visit) {
+  const int16_t pair = visit.options.minWinningPair;
+  if (pair < 1 || pair > 13) return;
+  visit.options.pairRankName = FitText(kPluralNames[pair - 1], 6);
+}
+
+HandEvaluation EvaluateHand(Hand& hand) {
+  for (int pass = 0; pass < kSlots; ++pass) {
+    for (int slot = 1; slot < kSlots; ++slot) {
+      if (hand.Slot(slot).rank > hand.Slot(slot + 1).rank) {
+        std::swap(hand.Slot(slot).rank, hand.Slot(slot + 1).rank);
+      }
+    }
+  }
+  HandEvaluation evaluation;
+  std::array<int, kSlots> count{1, 1, 1, 1, 1};
+  std::array<bool, kSlots> leader{true, true, true, true, true};
+  for (int i = 1; i <= kSlots; ++i) {
+    for (int j = i + 1; j <= kSlots; ++j) {
+      if (leader[i - 1] && hand.Slot(i).rank == hand.Slot(j).rank) {
+        ++count[i - 1];
+        evaluation.groupRank = hand.Slot(i).rank;
+        leader[j - 1] = false;
+      }
+    }
+  }
+  int score = 0;
+  for (int n : count) {
+    if (n == 4) score += 10;
+    if (n == 3) score += 6;
+    if (n == 2) score += 2;
+  }
+  if (score == 0) {
+    const bool straight = IsStraight(hand);
+    const bool flush = IsFlush(hand);
+    if (straight && flush) {
+      score = hand.Slot(1).rank == 1 && hand.Slot(kSlots).rank == 13 ? 20 : 16;
+    } else if (straight) {
+      score = 12;
+    } else if (flush) {
+      score = 14;
+    }
+  }
+  evaluation.handScore = static_cast<int16_t>(score);
+  return evaluation;
+}
+
+void PayHand(CasinoVisit& visit, HandEvaluation evaluation) {
+  DoorKit& kit = visit.kit;
+  const GameOptions& o = visit.options;
+  const int32_t wager = visit.tableWager;
+  int score = evaluation.handScore;
+  std::string name;
+  int64_t figure = 0;  // the return in wagers
+  switch (score) {
+    case 2:
+      name = GroupName("Pair of", evaluation.groupRank);
+      if (evaluation.groupRank == 1 || evaluation.groupRank >= o.minWinningPair) {
+        figure = 1;
+      } else {
+        score = 0;  // too small a pair: the wager is lost, the name stays
+      }
+      break;
+    case 4:
+      name = "2 Pair";
+      figure = o.payTwoPair;
+      break;
+    case 6:
+      name = GroupName("Three", evaluation.groupRank);
+      figure = o.payThreeOfKind;
+      break;
+    case 8:
+      name = "Fullhouse";
+      figure = o.payFullHouse;
+      break;
+    case 10:
+      name = GroupName("Four", evaluation.groupRank);
+      figure = o.payFourOfKind;
+      break;
+    case 12:
+      name = "Straight";
+      figure = o.payStraight;
+      break;
+    case 14:
+      name = "Flush";
+      figure = o.payFlush;
+      break;
+    case 16:
+      name = "Straight Flush";
+      figure = o.payStraightFlush;
+      break;
+    case 20:
+      name = "Royal Flush";
+      figure = o.payRoyalFlush;
+      break;
+    default:
+      name = "Nothing";
+      break;
+  }
+  // The return is 32 bits; a pay figure times a large wager stops at its end.
+  const int32_t payout = RoundToInt32(static_cast<double>(figure * wager));
+  kit.DoorColor(14, 0);
+  kit.DoorLocate(20, 3);
+  if (score == 2) {
+    kit.DoorPrint(name + "\x1b[32m You break even this hand");
+  } else if (score > 0) {
+    kit.DoorPrint(name + "\x1b[32m You win\x1b[35m" + SignedText(int64_t{payout} - wager) +
+                  "\x1b[32m Gold");
+  } else {
+    kit.DoorPrint(name + "\x1b[32m You loose\x1b[35m" + SignedText(wager) + " \x1b[32mGold");
+  }
+  ChangeGoldInHand(visit.player, int64_t{payout} - wager);
+  SavePlayer(visit);
+  CheckWinningsLimit(visit);
+}
+
+void PlayDrawPoker(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  PayTableScreen(visit);
+  for (;;) {
+    const Wager wager = AskPokerWager(visit);
+    if (wager == Wager::kLeave) return;
+    if (wager == Wager::kRefused) continue;
+    kit.DoorColor(2, 0);
+    kit.DoorLocate(10, 3);
+    kit.DoorPrint("Place Your bet; ");
+    DealAndDraw(visit);
+    PayHand(visit, EvaluateHand(visit.playerHand));
+    ChargePlayTime(visit);
+    kit.DoorLocate(22, 1);
+    const std::string key = kit.DoorPromptKey(
+        "\x1b[0;32m  (\x1b[35mN\x1b[32m)ew hand, (\x1b[35mR\x1b[32m)eturn to Casino Floor      "
+        "               ",
+        "NRQ", 0);
+    if (key == "R" || key == "Q") return;
+    kit.DoorLocate(20, 1);
+    kit.DoorPrint(std::string(70, ' '));
+    kit.DoorLocate(22, 1);
+    kit.DoorPrint(std::string(70, ' '));
+  }
+}
