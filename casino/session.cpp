@@ -1,7 +1,6 @@
 #include "casino/session.h"
 
 #include <string>
-#include <string_view>
 
 #include "casino/bank.h"
 #include "casino/blackjack.h"
