@@ -7,10 +7,12 @@ set -e
 cd "$(dirname "$0")"
 root=$(pwd)
 
+echo "Building (the first time takes a minute or two)..."
 cmake -S . -B build >/dev/null
 cmake --build build -j8 >/dev/null
 
 if [ ! -d demo ]; then
+  echo "Setting up the demo game in $root/demo and installing the casino..."
   build/bin/wyrmhold --setup "$root/demo"
   # The sysop's installation, typed for you: I(nstall), 3 (Wyrm Path), the
   # demo's directory, Enter, 4 (Install Now).
