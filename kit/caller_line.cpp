@@ -38,7 +38,8 @@ class StreamLine : public CallerLine {
       ssize_t n = read(in_, &c, 1);
       if (n == 1) return c;
       if (n < 0 && errno == EINTR) continue;
-      return -1;  // end of input or a line error: the caller has gone
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNoByte;
+      return kEndOfInput;  // end of input or a line error: the caller has gone
     }
   }
 
@@ -50,6 +51,10 @@ class StreamLine : public CallerLine {
         done += static_cast<size_t>(n);
       } else if (n < 0 && errno == EINTR && !HangupSignalled()) {
         continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !HangupSignalled()) {
+        // A stream handed over non-blocking: wait until it takes more.
+        struct pollfd p[2] = {{out_, POLLOUT, 0}, {HangupWakeFd(), POLLIN, 0}};
+        poll(p, p[1].fd >= 0 ? 2 : 1, 1000);
       } else {
         failed_ = true;  // nobody takes the bytes any more
       }
@@ -140,7 +145,7 @@ bool ScriptedLine::WaitInput(int timeoutMs) {
 }
 
 int ScriptedLine::ReadByte() {
-  if (keys_.empty()) return -1;
+  if (keys_.empty()) return kEndOfInput;
   char c = keys_.front().byte;
   keys_.pop_front();
   return static_cast<unsigned char>(c);

@@ -21,7 +21,10 @@ class CallerLine {
   // Blocks at most `timeoutMs` for input. True when a byte or the end of
   // input is ready; false on timeout or when a signal cut the wait short.
   virtual bool WaitInput(int timeoutMs) = 0;
-  // The next byte (after WaitInput gave true), or -1 at end of input.
+  // The next byte (after WaitInput gave true), kEndOfInput when the other
+  // end has gone, or kNoByte when a non-blocking stream had none after all.
+  static constexpr int kEndOfInput = -1;
+  static constexpr int kNoByte = -2;
   virtual int ReadByte() = 0;
   // Sends every byte (one write() where the stream takes it).
   virtual void Write(std::string_view bytes) = 0;
@@ -44,7 +47,7 @@ std::unique_ptr<CallerLine> OpenStreamLine(int inputFd, int outputFd);
 class NoLine : public CallerLine {
  public:
   bool WaitInput(int timeoutMs) override;
-  int ReadByte() override { return -1; }
+  int ReadByte() override { return kEndOfInput; }
   void Write(std::string_view) override {}
   bool CarrierLost() override { return false; }
 };

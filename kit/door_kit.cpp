@@ -23,7 +23,7 @@ constexpr size_t kFlushAt = 16384;   // a long send goes out in pieces of this s
 constexpr size_t kShowChunk = 1024;  // file display looks for P and S this often
 constexpr int kTimeFieldColumn = 72;
 constexpr int kTimeFieldWidth = 9;
-constexpr int kTimeoutKey = -2;  // WaitByte: the deadline passed
+constexpr int kTimeoutKey = -3;  // WaitByte: the deadline passed
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
@@ -264,10 +264,10 @@ void DoorKit::Restore() {
 
 // ---- input -----------------------------------------------------------------
 
-int DoorKit::WaitByte(int64_t deadlineMs, bool keyWait) {
+int DoorKit::WaitByte(int64_t deadlineMs) {
   State& s = *state_;
   for (;;) {
-    PollChecks(keyWait ? Poll::kKeyWait : Poll::kLine);
+    PollChecks(Poll::kKeyWait);
     Flush();
     CallerLine* input = s.Input();
     int64_t now = s.clock.MonotonicMs();
@@ -282,8 +282,8 @@ int DoorKit::WaitByte(int64_t deadlineMs, bool keyWait) {
     }
     if (input->WaitInput(static_cast<int>(timeout))) {
       int c = input->ReadByte();
-      if (c < 0) CarrierLoss();
-      return c;
+      if (c == CallerLine::kEndOfInput) CarrierLoss();
+      if (c != CallerLine::kNoByte) return c;
     }
   }
 }
@@ -295,7 +295,7 @@ int DoorKit::NextConsoleByte(int64_t deadlineMs) {
     s.pushedBack = -1;
     return c;
   }
-  return WaitByte(deadlineMs, true);
+  return WaitByte(deadlineMs);
 }
 
 void DoorKit::SysopKey(char letter) {
@@ -335,7 +335,7 @@ std::string DoorKit::ReadKey() {
   s.idleSinceMs = s.clock.MonotonicMs();
   s.idleWarned = false;
   for (;;) {
-    int c = s.local ? NextConsoleByte(-1) : WaitByte(-1, true);
+    int c = s.local ? NextConsoleByte(-1) : WaitByte(-1);
     if ((c == kLf || c == 0) && s.lastWasCr) {
       s.lastWasCr = false;
       continue;  // the LF or NUL a telnet client sends after CR
@@ -526,12 +526,13 @@ void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
     CallerLine* input = s.Input();
     while (input && input->WaitInput(0)) {
       int c = input->ReadByte();
-      if (c < 0) CarrierLoss();
+      if (c == CallerLine::kEndOfInput) CarrierLoss();
+      if (c == CallerLine::kNoByte) break;
       char key = Upper(static_cast<char>(c));
       if (key == pauseKey) {
         s.idleSinceMs = s.clock.MonotonicMs();
         s.idleWarned = false;
-        WaitByte(s.clock.MonotonicMs() + static_cast<int64_t>(s.Setting(2)) * 1000, true);
+        WaitByte(s.clock.MonotonicMs() + static_cast<int64_t>(s.Setting(2)) * 1000);
       } else if (key == stopKey && !pauseOnly) {
         return;
       }

@@ -54,7 +54,8 @@ class DoorKit {
   // A supervised wait of `ticks` clock ticks (18.2 a second).
   void DoorWaitTicks(int ticks);
   // Runs a child program through the command layer: output is flushed and
-  // the terminal handed to the child first, and taken back afterwards.
+  // the terminal handed to the child first, and taken back afterwards. It is
+  // no poll: a caller who has gone is noticed at the next key wait.
   int DoorRunCommand(std::string_view commandLine);
 
  private:
@@ -85,9 +86,9 @@ class DoorKit {
   void DosShell();
   void SysopKey(char letter);
 
-  // Input: one byte after a supervised wait (-2 when `deadlineMs` passed),
+  // Input: one byte after a supervised wait (kTimeoutKey once `deadlineMs` passed),
   // and whole keys decoded from it.
-  int WaitByte(int64_t deadlineMs, bool keyWait);
+  int WaitByte(int64_t deadlineMs);
   int NextConsoleByte(int64_t deadlineMs);
   std::string ReadKey();
 

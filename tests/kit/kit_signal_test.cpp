@@ -20,9 +20,14 @@ const std::string kDoor = EWC_KIT_TEST_DOOR;
 // The test door with its standard streams held open by the test.
 class LiveDoor {
  public:
-  explicit LiveDoor(const std::string& cwd) {
+  // `nonBlocking`: the door's ends of both pipes are handed over non-blocking.
+  explicit LiveDoor(const std::string& cwd, bool nonBlocking = false) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+    if (nonBlocking) {
+      fcntl(in[0], F_SETFL, O_NONBLOCK);
+      fcntl(out[1], F_SETFL, O_NONBLOCK);
+    }
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], STDIN_FILENO);
@@ -119,6 +124,21 @@ TEST(DoorSignals, HangupDuringATickWaitIsActedOnAtTheNextKeyWait) {
   EXPECT_EQ(door.WaitExit(3000), 0);
   EXPECT_GT(Steady::now() - sent, std::chrono::milliseconds(600)) << "the wait ran to its end";
   EXPECT_TRUE(door.WaitFor("W\r\nCommand? ")) << "back at the prompt before it ended";
+}
+
+TEST(DoorSignals, NonBlockingStreamsAreWaitedOnNotTakenForAHangUp) {
+  TempDir dir;
+  WriteFileBytes(dir / "info.1", kInfo);
+  const std::string art(300000, 'z');  // far more than a pipe holds
+  WriteFileBytes(dir / "show.txt", art);
+  LiveDoor door(dir.path(), true);
+  ASSERT_TRUE(door.WaitFor("Command? "));
+  door.Type("F");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow reader
+  ASSERT_TRUE(door.WaitFor(art + "Command? "));
+  door.Type("Q");
+  EXPECT_TRUE(door.WaitFor(art + "Command? Q\r\n\x1b[0m"));
+  EXPECT_EQ(door.WaitExit(2000), 0);
 }
 
 }  // namespace
