@@ -1,5 +1,6 @@
 // The local screen on a real terminal: the test door under tmux.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,8 +31,9 @@ class TmuxDoor {
  public:
   TmuxDoor(const TempDir& dir, const std::string& argument)
       : dir_(dir), socket_("ewc-kit-" + std::to_string(getpid())) {
-    std::string script = "cd '" + dir.path() + "' && stty -g > before && '" + kDoor + "' " +
-                         argument + "; echo $? > rc; stty -g > after; sleep 120";
+    std::string script = "cd '" + dir.path() +
+                         "' && stty -g > before && sh -c 'echo \\$\\$ > pid; exec " + kDoor + " " +
+                         argument + "'; echo \\$? > rc; stty -g > after; sleep 120";
     Tmux("new-session -d -x 80 -y 25 -s door \"" + script + "\"");
   }
   ~TmuxDoor() { Tmux("kill-server"); }
@@ -139,6 +141,19 @@ TEST_F(LocalScreenTest, ADoorRunAsAChildGivesTheScreenBack) {
   door.Keys("Q");
   ASSERT_TRUE(door.WaitForExit());
   EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after"));
+}
+
+TEST_F(LocalScreenTest, SignalsPutTheTerminalBack) {
+  for (int signo : {SIGTERM, SIGSEGV}) {
+    TempDir dir;
+    WriteFileBytes(dir / "info.1", InfoFile("COM0"));
+    TmuxDoor door(dir, "INFO.1");
+    ASSERT_TRUE(door.WaitFor("Command?"));
+    kill(std::stoi(ReadFileBytes(dir / "pid")), signo);
+    ASSERT_TRUE(door.WaitForExit()) << signo;
+    EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after")) << signo;
+    EXPECT_EQ(ReadFileBytes(dir / "rc"), signo == SIGTERM ? "0\n" : "139\n");
+  }
 }
 
 TEST_F(LocalScreenTest, LocalModeWithoutACommandLine) {
