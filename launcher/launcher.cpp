@@ -115,10 +115,12 @@ void RunLauncher(DoorKit& kit, const DoorCall& call) {
   state.hostDir = ReadCasinoConfig("config.dat").hostDir;
   ReadVisitStart(state);
 
-  kit.DoorRunCommand("vexmoor.exe " + call.dropFilePath);
-
+  // An end the kit decides from here on (the caller gone before the casino
+  // starts, the time used up in it) waits until the visit is settled, or
+  // the record is put back as it was.
   std::optional<DoorSessionEnd> ended;
   try {
+    kit.DoorRunCommand("vexmoor.exe " + call.dropFilePath);
     kit.DoorPrintLine("");
     kit.DoorPrintLine("");
     kit.DoorPrintLine("Please wait while I load W.Y.R.M. back into memory");

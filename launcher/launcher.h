@@ -63,6 +63,6 @@ bool SettleVisit(const LauncherState& state, const CommandRunner& runCommand);
 
 // The launcher's run between the kit set-up and DoorExit: reads config.dat,
 // runs the casino, tells the caller to wait and settles the visit. The
-// settling is never cut short by the kit: a session end the kit decides at
-// the waiting lines (the time used up in the casino) comes after it.
+// settling is never cut short by the kit: a session end the kit decides
+// around the casino's run comes after it.
 void RunLauncher(DoorKit& kit, const DoorCall& call);
