@@ -1,4 +1,138 @@
 #include "casino/lottery.h"
 
-// Not open yet: the caller comes straight back to the floor.
-void VisitLottery(CasinoVisit&) {}
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "casino/blackjack.h"
+#include "shared/number_text.h"
+
+namespace {
+
+constexpr int32_t kTicketPrice = 10;
+constexpr int kNumbers = 6;
+constexpr int kHighestNumber = 45;
+
+struct Prizes {
+  int32_t six, five, four;
+};
+
+Prizes DrawPrizes(CasinoVisit& visit) {
+  Prizes prizes;
+  prizes.six = RandomWhole(visit, 1, 100) * 1000000;
+  prizes.five = RandomWhole(visit, 1001, 10000);
+  prizes.four = RandomWhole(visit, 501, 1000);
+  return prizes;
+}
+
+int32_t PrizeFor(const Prizes& prizes, int matches) {
+  if (matches >= 6) return prizes.six;
+  if (matches == 5) return prizes.five;
+  if (matches == 4) return prizes.four;
+  return 0;
+}
+
+// Six picks, each refused while it equals one already made; the pick being
+// asked for is still 0, so a reply that reads as 0 is refused too. Numbers
+// outside 1-45 are taken and can never match.
+void PickNumbers(DoorKit& kit, std::array<int16_t, kNumbers>& picks) {
+  kit.DoorPrintLine("Pick your six numbers from 1 to 45");
+  for (int k = 1; k <= kNumbers; ++k) {
+    for (;;) {
+      std::string reply;
+      kit.DoorInputLine("Number" + SignedText(k) + " ;", reply, 10, 0, 2);
+      const double value = TextValue(reply);
+      const auto end = picks.begin() + k;
+      if (std::find(picks.begin(), end, value) == end) {
+        picks[k - 1] = RoundToInt16(value);
+        break;
+      }
+      kit.DoorPrintLine("You already picked that number! Try again.");
+    }
+  }
+}
+
+// The six winning numbers, shown one by one; gives the count of matches.
+int DrawWinningNumbers(CasinoVisit& visit, const std::array<int16_t, kNumbers>& picks) {
+  DoorKit& kit = visit.kit;
+  std::array<int, kNumbers> winning{};
+  int matches = 0;
+  for (int k = 0; k < kNumbers; ++k) {
+    kit.DoorWaitTicks(10);
+    int number = RandomWhole(visit, 1, kHighestNumber);
+    while (std::find(winning.begin(), winning.begin() + k, number) != winning.begin() + k) {
+      number = RandomWhole(visit, 1, kHighestNumber);
+    }
+    winning[k] = number;
+    for (int16_t pick : picks) {
+      if (pick == number) {
+        kit.DoorColor(14, 0);
+        ++matches;
+      }
+    }
+    kit.DoorPrint(SignedText(number));
+    kit.DoorColor(15, 0);
+  }
+  return matches;
+}
+
+}  // namespace
+
+void VisitLottery(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  CasinoPlayer& player = visit.player;
+  if (player.lotteryPlayed >= 1) {
+    kit.DoorPrintLine("");
+    kit.DoorPrintLine("  Sorry you may only play the lottery once per day!");
+    kit.DoorPrintLine("");
+  } else {
+    const Prizes prizes = DrawPrizes(visit);
+    kit.DoorColor(15, 0);
+    kit.DoorClearScreen();
+    kit.DoorPrintLine("Ember Wyvern Casino - \x1b[0;32mLottery");
+    kit.DoorPrintLine("\x1b[0;35m-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=");
+    kit.DoorPrintLine("\x1b[0;32m");
+    kit.DoorPrintLine("Lottery Tickets cost 10 coins each.");
+    kit.DoorPrint("Would You like to play? Y/N ;");
+    const std::string key = kit.DoorPromptKey("", "YNQ", 0);
+    kit.DoorPrintLine("");
+    std::array<int16_t, kNumbers> picks{};
+    if (key == "Y") {
+      if (player.goldInHand < kTicketPrice) {
+        kit.DoorPrintLine("");
+        kit.DoorPrintLine("Sorry you don't have 10 gold!");
+      } else {
+        player.goldInHand -= kTicketPrice;
+        PickNumbers(kit, picks);
+        kit.DoorPrintLine("");
+        kit.DoorPrint("Your numbers are..");
+        kit.DoorColor(15, 0);
+        for (int16_t pick : picks) kit.DoorPrint(SignedText(pick));
+        player.lotteryPlayed = 1;
+      }
+    }
+    kit.DoorPrintLine("");
+    kit.DoorColor(2, 0);
+    kit.DoorPrint("The winning numbers are ..");
+    kit.DoorColor(15, 0);
+    const int matches = DrawWinningNumbers(visit, picks);
+    kit.DoorPrintLine("");
+    kit.DoorColor(2, 0);
+    kit.DoorPrintLine("You Matched\x1b[1;35m" + SignedText(matches) + "\x1b[0;32m Numbers!");
+    const int32_t prize = PrizeFor(prizes, matches);
+    player.lotteryWon = prize;
+    // The prize is paid into the hand. What it added is counted into
+    // entryTotal as well, which keeps it out of the table winnings
+    // (sessionNet and the winnings limit); the launcher reports the prize
+    // on its own news line.
+    const int32_t goldBefore = player.goldInHand;
+    ChangeGoldInHand(player, prize);
+    player.entryTotal =
+        RoundToInt32(static_cast<double>(player.entryTotal) + player.goldInHand - goldBefore);
+    kit.DoorPrintLine("");
+    kit.DoorPrintLine("You win " + SignedText(prize) + " Gold Coins!");
+    kit.DoorPrintLine("");
+  }
+  kit.DoorPrintLine(kit.DoorCenter("Press A Key"));
+  kit.DoorGetKey();
+}

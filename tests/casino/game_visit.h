@@ -22,6 +22,8 @@ class GameVisit {
   CasinoPlayer& player() { return visit_->player; }
   ScriptedLine& line() { return *line_; }
   ManualClock& clock() { return clock_; }
+  // Scripted keys the last Run left unread.
+  size_t pendingKeys() const { return line_->pendingKeys(); }
 
   // Scripts the caller's keys, runs `body` until it returns or the kit ends
   // the session, and gives the bytes the caller received meanwhile.
