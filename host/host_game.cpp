@@ -162,17 +162,17 @@ std::vector<std::string> InfoFileLines(const HostGame& game, const HostPlayerRec
   return {
       IntText(game.playerNumber),     // the caller's record in player.dat
       "2",                            // ANSI colour
-      IntText(game.nodeNumber),       //
+      IntText(game.nodeNumber),       // the node
       "0",                            // not in chat
-      IntText(game.minutesLeft),      //
+      IntText(game.minutesLeft),      // the caller's minutes left
       record.hostName(),              // the character's name, colour codes and all
-      game.callerFirstName,           //
-      game.callerLastName,            //
+      game.callerFirstName,           // the caller's name on the BBS
+      game.callerLastName,            //   in two lines
       "COM" + IntText(game.comPort),  // COM0 is the local console
       "38400",                        // the line's speed
       "80",                           // screen columns
       "25",                           // screen rows
-      "WYRM",                         //
+      "WYRM",                         // the game's short name
       "1",                            // the INFO file's own version
   };
 }
@@ -205,7 +205,7 @@ std::string HostColourText(const std::string& text) {
   return shown;
 }
 
-int PlayHostGame(HostGame& game) {
+int PlayHostGame(const HostGame& game) {
   Screen screen;
   HostPlayerRecord record = ReadPlayer(game);
   WriteTextLines(JoinPath(game.hostDir, InfoFileName(game)), InfoFileLines(game, record));

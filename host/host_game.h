@@ -49,4 +49,4 @@ std::string HostColourText(const std::string& text);
 // Plays one caller's session: the list, the chosen module, the result.
 // Talks over the standard streams and never reads a byte ahead of the key it
 // needs, so that the programs it runs get the rest of the caller's input.
-int PlayHostGame(HostGame& game);
+int PlayHostGame(const HostGame& game);
