@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cmath>
+#include <climits>
+#include <cstdlib>
 
 #include "kit/render.h"
 #include "kit/session_signals.h"
@@ -59,8 +60,8 @@ struct DoorKit::State {
 
   Clock& clock;
   std::unique_ptr<CallerLine> given;
-  // Exactly one of the two is open after set-up: the caller's line in
-  // remote mode, the local console in local mode.
+  // The caller's line (none in local mode) and the local console (none in
+  // remote mode); input comes from the one that is open.
   std::unique_ptr<CallerLine> line;
   std::unique_ptr<CallerLine> console;
   bool setUp = false;
@@ -376,10 +377,12 @@ void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settin
   s.settings = settings;
   s.mode = TerminalModeOf(s.Message(34));
   s.local = TextValue(s.Message(33)) < 1;
-  if (s.local)
+  if (s.local) {
     s.console = s.given ? std::move(s.given) : OpenStreamLine(STDIN_FILENO, STDOUT_FILENO);
-  else
+    s.line = std::make_unique<NoLine>();  // no port is opened in local mode
+  } else {
     s.line = s.given ? std::move(s.given) : OpenStreamLine(STDIN_FILENO, STDOUT_FILENO);
+  }
   InstallSessionSignals();
   s.translator = LocalScreenTranslator(s.Setting(19) == 1);
   s.tracker = CursorTracker(std::clamp<int>(s.Setting(6), 1, 25));
