@@ -403,6 +403,28 @@ TEST(DoorKitLocal, TimeFieldFollowsTheClock) {
   EXPECT_NE(s.line->output().find("\x1b[25;72H\x1b[0;1;36;44m 19 min. "), std::string::npos);
 }
 
+TEST(DoorKitLocal, TimeUsedUpShowsExceededAndHangsUp) {
+  Session s("1", "1", "0");
+  s.line->ClearOutput();
+  s.clock.Advance(61000);
+  int code = s.RunUntilEnd([&] { s.kit->DoorPrint("x"); });
+  EXPECT_EQ(code, 0);
+  const std::string& out = s.line->output();
+  size_t exceeded = out.find(
+      "\x1b[24;1H\x1b[0;1;36;44mExceeded  \x1b"
+      "8");
+  size_t message = out.find("\a\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****");
+  size_t hangUp = out.find("\x1b[25;1H\x1b[0;1;36;44m" + std::string(33, ' ') + " Hanging Up...");
+  size_t cleared = out.rfind("\x1b[2J\x1b[H");
+  ASSERT_NE(exceeded, std::string::npos);
+  ASSERT_NE(message, std::string::npos);
+  ASSERT_NE(hangUp, std::string::npos);
+  ASSERT_NE(cleared, std::string::npos);
+  EXPECT_LT(exceeded, message);
+  EXPECT_LT(message, hangUp);
+  EXPECT_LT(hangUp, cleared);
+}
+
 TEST(DoorKitLocal, AltXLeavesAtOnceAndClearsTheScreen) {
   Session s("1", "20", "0");
   s.line->Type("\x1bx");
