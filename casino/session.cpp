@@ -103,21 +103,17 @@ void StartUp(CasinoVisit& visit) {
   SetPairRankName(visit);
   ReturningPlayerTest(visit, host.dayMarkerText);
   visit.player.sessionNet = 0;
+  // The first save already holds the caller's real BBS minutes, so a visit
+  // that ends before its first play-time charge (a gate, a lost line at the
+  // entrance) hands those back rather than the previous visit's.
+  RefreshBbsMinutesLeft(visit);
   SavePlayer(visit);
   if (visit.options.dailyMinutes == 0) visit.player.playMinutesLeft = kNoDailyLimitMinutes;
 }
 
-// A visit turned away here saves the caller's real BBS minutes, so that the
-// launcher hands them back rather than those of the previous visit.
 void Gates(CasinoVisit& visit) {
-  if (visit.player.brokeBank > 0) {
-    RefreshBbsMinutesLeft(visit);
-    ShowBrokeTheBank(visit);
-  }
-  if (visit.player.playMinutesLeft < 1) {
-    RefreshBbsMinutesLeft(visit);
-    ShowTooTired(visit);
-  }
+  if (visit.player.brokeBank > 0) ShowBrokeTheBank(visit);
+  if (visit.player.playMinutesLeft < 1) ShowTooTired(visit);
 }
 
 void Entrance(CasinoVisit& visit) {

@@ -435,10 +435,10 @@ TEST_F(CasinoSession, CarrierLossAtTheFloorKeepsTheStartUpSave) {
   WaitClearOfMinuteBoundary();
   const ProgramResult r = casino.Run(kToFloor);  // then the line ends
   EXPECT_EQ(r.out, kEntrance + kTitle + kFloor + kPrompt);
-  // Saved at start-up only: no entry total, no BBS minutes of a charge.
+  // Saved at start-up only: no entry total yet, but the caller's real BBS
+  // minutes, which the launcher hands back instead of the previous visit's.
   CasinoPlayer expected = AfterPlainVisit(earlier);
   expected.entryTotal = earlier.entryTotal;
-  expected.bbsMinutesLeft = earlier.bbsMinutesLeft;
   ExpectSameRecord(casino.ReadRecord(5), expected);
 }
 
