@@ -385,7 +385,7 @@ void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settin
   }
   InstallSessionSignals();
   s.translator = LocalScreenTranslator(s.Setting(19) == 1);
-  s.tracker = CursorTracker(std::clamp<int>(s.Setting(6), 1, 25));
+  s.tracker = CursorTracker(std::clamp<int>(s.Setting(6), 1, 25), s.mode == TerminalMode::kAvatar);
   int64_t minutes = RoundToInt32(TextValue(s.Message(35)));
   s.startTicks = s.clock.Ticks();
   s.grantedTicks = minutes * 1092 - 18;

@@ -167,9 +167,9 @@ void CursorTracker::Follow(std::string_view bytes) {
       case Step::kText:
         if (c == 27) {
           step_ = Step::kEsc;
-        } else if (c == 22) {
+        } else if (avatar_ && c == 22) {
           step_ = Step::kAvatar;
-        } else if (c == 25) {
+        } else if (avatar_ && c == 25) {
           step_ = Step::kRepeat;
           avatarArgs_.clear();
         } else if (c == '\r') {

@@ -34,10 +34,12 @@ std::string ClearScreenBytes(TerminalMode mode);
 
 // Follows the cursor through the bytes sent to the caller: printable
 // characters, CR, LF, backspace, form feed, ANSI cursor sequences and AVATAR
-// codes. A sequence split across two sends is followed across them.
+// codes (only when the caller's terminal takes them; elsewhere bytes 22 and
+// 25 are characters). A sequence split across two sends is followed across them.
 class CursorTracker {
  public:
-  explicit CursorTracker(int textRows = 23) : textRows_(textRows) {}
+  explicit CursorTracker(int textRows = 23, bool avatar = true)
+      : textRows_(textRows), avatar_(avatar) {}
   void Follow(std::string_view bytes);
   const Cursor& cursor() const { return cursor_; }
   void Home() { cursor_ = Cursor{}; }
@@ -45,6 +47,7 @@ class CursorTracker {
  private:
   void CsiFinal(char final);
   int textRows_;
+  bool avatar_;
   Cursor cursor_;
   enum class Step { kText, kEsc, kCsi, kAvatar, kAvatarArgs, kRepeat } step_ = Step::kText;
   std::string params_;

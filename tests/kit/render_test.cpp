@@ -121,6 +121,11 @@ TEST(CursorTracker, FollowsTextAndSequences) {
   EXPECT_EQ(t.cursor().row, 23);
   t.Follow("\x1b[2J");
   EXPECT_EQ(t.cursor().row, 1);
+
+  CursorTracker ansi(23, false);  // bytes 22 and 25 are characters here
+  ansi.Follow(Avt({22, 8, 3, 4}));
+  EXPECT_EQ(ansi.cursor().row, 1);
+  EXPECT_EQ(ansi.cursor().column, 3);
 }
 
 TEST(LocalScreenTranslator, Cp437AvatarAndClears) {
