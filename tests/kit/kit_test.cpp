@@ -271,6 +271,20 @@ TEST_F(ShowFileTest, StopKeyEndsTheDisplayButNotWithPauseOnly) {
   }
 }
 
+// A caller who types ahead during the art loses nothing: the first key that
+// is neither pause nor stop waits for the next key read, with what follows it.
+TEST_F(ShowFileTest, KeysTypedAheadStayForTheNextKeyWait) {
+  WriteFileBytes("big.txt", std::string(10000, 'z'));
+  Session s;
+  s.line->Type("\r\nxS");
+  s.kit->DoorShowFile("big.txt", 0);
+  s.kit->DoorWaitTicks(0);
+  EXPECT_EQ(s.Count("z"), 10000u);
+  EXPECT_EQ(s.kit->DoorGetKey(), "\r");
+  EXPECT_EQ(s.kit->DoorGetKey(), "x");
+  EXPECT_EQ(s.kit->DoorGetKey(), "S");
+}
+
 TEST_F(ShowFileTest, PauseKeyWaitsForAKeyAtMostFifteenSeconds) {
   WriteFileBytes("big.txt", std::string(3000, 'z'));
   Session s;

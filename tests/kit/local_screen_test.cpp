@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -178,6 +179,9 @@ TEST_F(LocalScreenTest, RemoteModeOnATerminalLeavesItsModesAsTheyWere) {
   door.Keys("M-x");  // no Alt keys for the caller: ESC and x are ignored at the prompt
   door.Keys("M");
   ASSERT_TRUE(door.WaitFor("Minutes20"));
+  std::vector<std::string> screen = door.Screen();
+  EXPECT_NE(std::find(screen.begin(), screen.end(), "Command? M"), screen.end())
+      << "raw mode: the terminal itself echoes nothing";
   door.Keys("Q");
   ASSERT_TRUE(door.WaitForExit());
   EXPECT_EQ(ReadFileBytes(dir / "rc"), "0\n");
