@@ -86,7 +86,7 @@ struct DoorKit::State {
   int64_t idleSinceMs = 0;
   bool idleWarned = false;
   bool lastWasCr = false;
-  int pushedBack = -1;  // a console byte read while decoding an ESC
+  int pushedBack = -1;  // a byte read ahead: while decoding an ESC, or during a file display
 
   const std::string& Message(int n) const { return messages[static_cast<size_t>(n - 1)]; }
   int Setting(int n) const { return settings[static_cast<size_t>(n - 1)]; }
@@ -289,7 +289,7 @@ int DoorKit::WaitByte(int64_t deadlineMs) {
   }
 }
 
-int DoorKit::NextConsoleByte(int64_t deadlineMs) {
+int DoorKit::NextByte(int64_t deadlineMs) {
   State& s = *state_;
   if (s.pushedBack >= 0) {
     int c = s.pushedBack;
@@ -336,7 +336,7 @@ std::string DoorKit::ReadKey() {
   s.idleSinceMs = s.clock.MonotonicMs();
   s.idleWarned = false;
   for (;;) {
-    int c = s.local ? NextConsoleByte(-1) : WaitByte(-1);
+    int c = NextByte(-1);
     if ((c == kLf || c == 0) && s.lastWasCr) {
       s.lastWasCr = false;
       continue;  // the LF or NUL a telnet client sends after CR
@@ -346,12 +346,12 @@ std::string DoorKit::ReadKey() {
     if (c != 27 || !s.local) return std::string(1, static_cast<char>(c));
 
     int64_t gap = s.clock.MonotonicMs() + kEscapeGapMs;
-    int next = NextConsoleByte(gap);
+    int next = NextByte(gap);
     if (next == kTimeoutKey) return "\x1b";
     if (next == '[' || next == 'O') {
       std::string sequence;
       for (;;) {
-        int b = NextConsoleByte(s.clock.MonotonicMs() + kEscapeGapMs);
+        int b = NextByte(s.clock.MonotonicMs() + kEscapeGapMs);
         if (b == kTimeoutKey) break;
         sequence += static_cast<char>(b);
         if ((b >= 'A' && b <= 'Z') || b == '~' || sequence.size() > 8) break;
@@ -526,8 +526,10 @@ void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
     Emit(std::string_view(contents).substr(at, kShowChunk));
     PollChecks(Poll::kLine);
     Flush();
+    // One key at a time, and only while none is held back: a key other than
+    // pause or stop is typed ahead, and it stays for the next key wait.
     CallerLine* input = s.Input();
-    while (input && input->WaitInput(0)) {
+    while (s.pushedBack < 0 && input && input->WaitInput(0)) {
       int c = input->ReadByte();
       if (c == CallerLine::kEndOfInput) CarrierLoss();
       if (c == CallerLine::kNoByte) break;
@@ -538,6 +540,8 @@ void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
         WaitByte(s.clock.MonotonicMs() + static_cast<int64_t>(s.Setting(2)) * 1000);
       } else if (key == stopKey && !pauseOnly) {
         return;
+      } else {
+        s.pushedBack = c;
       }
     }
   }
