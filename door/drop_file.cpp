@@ -10,20 +10,13 @@
 #include "door/fexist.h"
 #include "kit/door_kit.h"
 #include "shared/file_error.h"
+#include "shared/layouts.h"
 #include "shared/number_text.h"
 #include "shared/text_file.h"
 
 namespace {
 
-// Positions (from 1) and lengths of the PCBOARD record's fields.
-constexpr size_t kPcboardSize = 127;
-constexpr size_t kPcboardGraphics = 12;
-constexpr size_t kPcboardBaud = 19;
-constexpr size_t kPcboardBaudLength = 5;
-constexpr size_t kPcboardName = 85;
-constexpr size_t kPcboardNameLength = 25;
-constexpr size_t kPcboardMinutes = 110;
-constexpr size_t kPcboardPort = 126;
+namespace P = pcboard_layout;
 
 std::string UpperText(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -212,11 +205,11 @@ void ReadDropFileLines(int type, const std::vector<std::string>& lines, DoorCall
 }
 
 void ReadPcboardRecord(const std::string& record, DoorCall& call) {
-  call.graphicsMode = record[kPcboardGraphics - 1] == 'Y' ? "1" : "";
-  call.baudText = WithoutTrailingBlanks(record.substr(kPcboardBaud - 1, kPcboardBaudLength));
-  call.callerName = WithoutTrailingBlanks(record.substr(kPcboardName - 1, kPcboardNameLength));
-  call.minutesLeft = IntText(static_cast<unsigned char>(record[kPcboardMinutes - 1]));
-  call.comPort = record.substr(kPcboardPort - 1, 1);
+  call.graphicsMode = record[P::kGraphics - 1] == 'Y' ? "1" : "";
+  call.baudText = WithoutTrailingBlanks(record.substr(P::kBaud - 1, P::kBaudLength));
+  call.callerName = WithoutTrailingBlanks(record.substr(P::kName - 1, P::kNameLength));
+  call.minutesLeft = IntText(static_cast<unsigned char>(record[P::kMinutes - 1]));
+  call.comPort = record.substr(P::kPort - 1, 1);
 }
 
 bool TakeDropFile(const std::string& commandLine, DoorCall& call) {
@@ -240,7 +233,7 @@ bool TakeDropFile(const std::string& commandLine, DoorCall& call) {
   int type = DropFileType(call.dropFilePath);
   if (type < 0) return false;
   if (type == 7) {
-    ReadPcboardRecord(ReadLeadingBytes(*real, call.dropFilePath, kPcboardSize), call);
+    ReadPcboardRecord(ReadLeadingBytes(*real, call.dropFilePath, P::kSize), call);
   } else {
     ReadDropFileLines(type, ReadTextLines(*real, DropFileLineCount(type)), call);
   }
