@@ -170,6 +170,10 @@ void Removal(Utility& utility) {
   // The host directory stays the working directory for the rest of the run.
   if (chdir(ResolvePath(utility.config.hostDir).c_str()) != 0)
     EndWithError(console, ConditionOf(errno));
+  // The package beside the program stands in only for the directory the
+  // utility was started in; from the host directory an installation finds
+  // what that directory holds, which is normally no config.dat.
+  utility.programDir.clear();
 
   std::vector<std::string> lines;
   try {

@@ -10,7 +10,8 @@ struct Utility {
   Console console;
   CasinoConfig config;     // the texts of config.dat while a screen is open
   std::string key;         // the key last pressed
-  std::string programDir;  // where this program's own file lies
+  std::string programDir;  // where this program's own file lies; empty once it has left
+                           // the directory it was started in
 };
 
 // Reads the seven lines of config.dat at `path` into the utility's texts;

@@ -363,14 +363,25 @@ TEST(QuillbyRemoval, MissingHostListIsFatal) {
   EXPECT_EQ(r.out, kMainMenu + kRemovalScreen + kAreYouSure + "\r\n" + kFatal + "\x1b[0m");
 }
 
+// Also with the utility started as installed, from the casino directory
+// where its config.dat lies: after the removal only the host directory counts.
 TEST(QuillbyRemoval, InstallAfterRemovalFindsNoConfigInTheHostDirectory) {
-  InstalledFixture f;
-  WriteFileBytes(f.host + "/3rdparty.dat", Lines({kEntryCall, kEntryName}));
-  ProgramResult r = Quillby(f.casino, "uuyi");
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out,
-            kMainMenu + kRemovalScreen + kAreYouSure + kMainMenu + "\r\n" + kFatal + "\x1b[0m");
-  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), "");
+  for (bool installedCopy : {false, true}) {
+    SCOPED_TRACE(installedCopy);
+    InstalledFixture f;
+    WriteFileBytes(f.host + "/3rdparty.dat", Lines({kEntryCall, kEntryName}));
+    std::string program = "quillby";
+    if (installedCopy) {
+      program = f.casino + "/quillby";
+      WriteFileBytes(program, ReadFileBytes(BinDir() + "/quillby"));
+      chmod(program.c_str(), 0755);
+    }
+    ProgramResult r = Quillby(f.casino, "uuyi", program);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out,
+              kMainMenu + kRemovalScreen + kAreYouSure + kMainMenu + "\r\n" + kFatal + "\x1b[0m");
+    EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), "");
+  }
 }
 
 TEST(QuillbyConfigEditor, SavesIntoTheInstalledCasinoDirectory) {
