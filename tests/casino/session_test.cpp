@@ -171,6 +171,7 @@ TEST_F(CasinoSession, OwnershipIsAPrefixTestOnTheFirstFifteenCharacters) {
       {"Sir Reginald Th", "Sir Reginald Thorpes", true},  // a 20-character alias
       {"Sir Reginald Tx", "Sir Reginald Thorpes", false},
       {"bob", "Bob", false},  // case counts
+      {"Alice", "", true},    // an empty alias is a prefix of every name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored + " / " + c.alias);
