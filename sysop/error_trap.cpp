@@ -24,8 +24,18 @@ FileCondition ReadCondition(int errnum) {
   return errnum == ENOENT ? FileCondition::FileMissing : ConditionOf(errnum);
 }
 
+// A path the system refuses to create counts as one that exists already; a
+// missing parent (the host directory is not there) is any other error.
 FileCondition DirectoryCondition(int errnum) {
-  return errnum == EEXIST ? FileCondition::DirectoryExists : ConditionOf(errnum);
+  switch (errnum) {
+    case EEXIST:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileCondition::DirectoryExists;
+    default:
+      return ConditionOf(errnum);
+  }
 }
 
 void ErrorTrap(Console& console, FileCondition condition) {

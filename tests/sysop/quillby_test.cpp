@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -203,6 +204,20 @@ TEST(QuillbyInstall, MissingHostDirectoryEndsTheUtility) {
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
   EXPECT_FALSE(PathExists(missing));
+}
+
+// A casino directory the system refuses to create is reported as one that
+// exists; the installation goes on and ends at the host list it cannot write.
+TEST(QuillbyInstall, RefusedCasinoDirectoryCountsAsExisting) {
+  const std::string refused = "/sys";  // sysfs refuses new directories even to root
+  if (mkdir((refused + "/ewcasino").c_str(), 0755) == 0 || errno == EEXIST || errno == ENOENT)
+    GTEST_SKIP() << refused << " takes new directories here";
+  PackageFixture f;
+  ProgramResult r = Quillby(f.package, f.InstallKeys(refused));
+  EXPECT_EQ(r.exitCode, 1);
+  std::string tail = "\r\n\r\nCreating " + refused +
+                     "/ewcasino\r\nDirectory already exists.\r\nAppending 3rdParty.dat\r\n";
+  EXPECT_NE(r.out.find(tail), std::string::npos) << r.out;
 }
 
 TEST(QuillbyInstall, PackageIsFoundBesideTheProgramFromAnyWorkingDirectory) {
