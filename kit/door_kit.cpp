@@ -613,7 +613,7 @@ void DoorKit::DosShell() {
   s.tracker.Home();
   s.idleSinceMs = s.clock.MonotonicMs();
   s.idleWarned = false;
-  Emit("\r\n" + s.Message(28) + "\r\n");
+  DoorPrintLine("\r\n" + s.Message(28) + "\r\n");
 }
 
 // ---- plain helpers ---------------------------------------------------------

@@ -121,6 +121,15 @@ TEST_F(LocalScreenTest, AltJRunsAShellAndComesBack) {
   door.Keys("exit Enter");
   ASSERT_TRUE(door.WaitFor("The Sysop has Returned from DOS, Thanks for Waiting!"));
   EXPECT_TRUE(door.WaitFor("Local Mode"));
+  // From row 1: CR LF, the message (its own CR LF first) and CR LF, as one
+  // line: the next text starts on row 5.
+  door.Keys("M");
+  ASSERT_TRUE(door.WaitFor("Minutes20"));
+  std::vector<std::string> screen = door.Screen();
+  EXPECT_EQ(screen[2].substr(0, 14), "The Sysop has ");
+  EXPECT_EQ(screen[3], "Type EXIT to return to door");
+  EXPECT_EQ(screen[4].substr(0, 1), "M");
+  EXPECT_EQ(screen[5].substr(0, 9), "Minutes20");
   door.Keys("Q");
   ASSERT_TRUE(door.WaitForExit());
   EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after"));
