@@ -253,6 +253,20 @@ TEST(DrawPoker, WagerRefusals) {
   }
 }
 
+// Only a typed 0 leaves: 0.4 is dealt a hand for a wager that rounds to 0.
+TEST(DrawPoker, AWagerThatRoundsToZeroIsStillDealt) {
+  GameVisit g;
+  g.visit().options = PayTable(11);
+  g.player().goldInHand = 100;
+  const std::string out = g.Run("0.4\rSR", PlayDrawPoker);
+  EXPECT_FALSE(g.ended());
+  EXPECT_EQ(g.visit().tableWager, 0);
+  EXPECT_EQ(g.visit().shoe.dealtCount, 5);
+  EXPECT_NE(out.find(At(20, 3)), std::string::npos);
+  EXPECT_EQ(g.player().goldInHand, 100);
+  EXPECT_EQ(g.pendingKeys(), 0u);
+}
+
 // The gold a shown result moves for a wager.
 int64_t MovedBy(const std::string& out, int32_t wager) {
   const std::string result = out.substr(out.rfind(At(20, 3)) + At(20, 3).size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "casino/limits.h"
+#include "platform/clock.h"
 #include "tests/casino/game_visit.h"
 
 namespace {
@@ -89,6 +90,16 @@ TEST(Lottery, NoTicketStillShowsTheDraw) {
     EXPECT_EQ(g.player().lotteryPlayed, 0) << key;
     EXPECT_EQ(g.player().lotteryWon, 0) << key;
   }
+}
+
+// Each of the six numbers is drawn after a pause of 10 ticks; nothing else
+// in the visit waits.
+TEST(Lottery, TheDrawTakesTenTicksPerNumber) {
+  GameVisit g(kSeed);
+  const int64_t start = g.clock().MonotonicMs();
+  g.Run("N ", VisitLottery);
+  EXPECT_FALSE(g.ended());
+  EXPECT_EQ(g.clock().MonotonicMs() - start, 6 * TicksToMs(10));
 }
 
 TEST(Lottery, WinningNumbersAreSixDifferentFrom1To45) {
