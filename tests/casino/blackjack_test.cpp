@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/casino/game_visit.h"
 
@@ -445,6 +447,97 @@ TEST(Blackjack, NextWagerRefusalsAndRounding) {
                        end + "\r\nVery funny, You don't have that much gold\r\n\r\n" + gold +
                        field + "9e9" + end + "\r\n  That number is to big to process!\r\n" + gold +
                        field);
+}
+
+// The cards each hand showed, in the order they were dealt: every face is
+// drawn once, when its card is dealt, with its label row right below the top.
+std::vector<std::vector<std::string>> CardsPerHand(const std::string& out) {
+  std::vector<std::vector<std::string>> hands;
+  const std::string separator = "--=-=-=-=-=-=";
+  for (size_t at = out.find(separator); at != std::string::npos; at = out.find(separator, at + 1)) {
+    hands.emplace_back();
+    const size_t end = out.find(separator, at + 1);
+    for (size_t top = out.find("C\xDA", at); top < end; top = out.find("C\xDA", top + 1)) {
+      const size_t label = out.find("C\xB3", top) + 2;
+      size_t suit = label;
+      while (out[suit] < 3 || out[suit] > 6) ++suit;
+      hands.back().push_back(out.substr(label, suit + 1 - label));
+    }
+  }
+  return hands;
+}
+
+TEST(Blackjack, TheShoeIsRefilledOnlyBeforeAHandAfterMoreThan42Cards) {
+  // Hand after hand on one shoe: no card comes twice until the shoe is
+  // refilled, and it is refilled exactly when a hand would start with more
+  // than 42 cards dealt.
+  bool startedAt42 = false;
+  bool refilled = false;
+  for (uint64_t seed = 1; seed <= 10; ++seed) {
+    GameVisit g(seed);
+    g.player().goldInHand = 1000;
+    std::string keys;
+    for (int hand = 0; hand < 16; ++hand) keys += "B1\rS";
+    const std::string out = g.Run(keys + "L", PlayBlackjack);
+    EXPECT_FALSE(g.ended()) << seed;
+    const std::vector<std::vector<std::string>> hands = CardsPerHand(out);
+    ASSERT_EQ(hands.size(), 17u) << seed;  // the entrance, then 16 hands
+    int dealt = 0;
+    std::set<std::string> inUse;
+    for (size_t hand = 1; hand < hands.size(); ++hand) {
+      startedAt42 = startedAt42 || dealt == 42;
+      if (dealt > 42) {
+        refilled = true;
+        dealt = 0;
+        inUse.clear();
+      }
+      for (const std::string& card : hands[hand]) {
+        EXPECT_TRUE(inUse.insert(card).second) << seed << ": " << card << " twice";
+        ++dealt;
+      }
+    }
+    EXPECT_EQ(g.visit().shoe.dealtCount, dealt) << seed;
+  }
+  EXPECT_TRUE(startedAt42);
+  EXPECT_TRUE(refilled);
+}
+
+TEST(Blackjack, PlayTimeIsChargedBeforeTheFirstWagerAtEachHandAndAfterIt) {
+  // Each step of the script comes a number of seconds after the one before.
+  struct Step {
+    int seconds;
+    std::string keys;
+  };
+  struct Case {
+    const char* name;
+    int16_t minutes;
+    std::vector<Step> script;
+    int16_t minutesAfter;
+    bool tired;
+  };
+  const Case cases[] = {
+      {"before the first wager prompt", 5, {{60, "B"}}, 4, false},
+      {"at the start of a hand", 5, {{0, "B"}, {60, "0\r"}}, 4, false},
+      {"not at hit or stand", 5, {{0, "B10\r"}, {60, "H"}}, 5, false},
+      {"after the settled hand", 5, {{0, "B10\r"}, {60, "S"}}, 4, false},
+      {"not at the next wager prompt", 5, {{0, "B10\rS"}, {60, "B"}}, 5, false},
+      // Keys the entrance menu ignores keep the caller active meanwhile.
+      {"used up at a table", 2, {{60, "x"}, {60, "x"}, {60, "B"}}, -1, true},
+  };
+  for (const Case& c : cases) {
+    // Seed 4: the first hit leaves the caller at 21 or below.
+    GameVisit g(4);
+    g.player().goldInHand = 100;
+    g.player().playMinutesLeft = c.minutes;
+    g.visit().options.dailyMinutes = c.minutes;
+    for (const Step& step : c.script) g.line().Type(step.keys, step.seconds * 1000);
+    const std::string out = g.Run("", PlayBlackjack);
+    EXPECT_EQ(g.player().playMinutesLeft, c.minutesAfter) << c.name;
+    EXPECT_EQ(out.find("  You feel to tired to gamble anymore today.") != std::string::npos,
+              c.tired)
+        << c.name;
+    EXPECT_LE(HandValue(g.visit().playerHand), 21) << c.name;
+  }
 }
 
 }  // namespace

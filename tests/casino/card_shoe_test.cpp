@@ -123,4 +123,42 @@ TEST(CardPictures, FacesAndBackByteForByte) {
   }
 }
 
+TEST(CardPictures, PipRowsOfEveryRank) {
+  // Rows 3 to 5 of each face (clubs): the suit at the listed inner columns,
+  // a word on the middle row of the ten and the court cards.
+  const std::string dash = "         ";
+  const std::string centre = "    \x05    ";
+  const std::string pair = "   \x05 \x05   ";
+  const std::string three = "   \x05\x05\x05   ";
+  struct Case {
+    int rank;
+    std::string rows[3];
+  };
+  const Case cases[] = {
+      {1, {dash, centre, dash}},
+      {2, {"   \x05     ", dash, "     \x05   "}},
+      {3, {"   \x05     ", centre, "     \x05   "}},
+      {4, {pair, dash, pair}},
+      {5, {pair, centre, pair}},
+      {6, {pair, pair, pair}},
+      {7, {three, centre, three}},
+      {8, {three, pair, three}},
+      {9, {three, three, three}},
+      {10, {dash, "   Ten   ", dash}},
+      {11, {dash, "  Jack   ", dash}},
+      {12, {dash, "  Queen  ", dash}},
+      {13, {dash, "  King   ", dash}},
+  };
+  for (const Case& c : cases) {
+    GameVisit g;
+    const std::string out =
+        g.Run("", [&](CasinoVisit& visit) { DrawCardFace(visit.kit, 4, 32, c.rank, 3); });
+    std::string rows;
+    for (const std::string& inner : c.rows) rows += "\x1b[32C\xB3" + inner + "\xB3\r\n";
+    const size_t third = out.find("\x1b[32C", out.find("\x1b[32C", out.find("\x1b[32C") + 1) + 1);
+    ASSERT_NE(third, std::string::npos) << c.rank;
+    EXPECT_EQ(out.substr(third, rows.size()), rows) << c.rank;
+  }
+}
+
 }  // namespace
