@@ -107,6 +107,18 @@ TEST(DoorKitOutput, BytesOfEachOperationPerMode) {
          k.DoorLocate(3, 6);
        },
        "\fabc\r\n\r\n      "},
+      {"locate, AVATAR", "2", [](DoorKit& k) { k.DoorLocate(5, 10); }, "\x16\x08\x05\x0a\x1b[0m"},
+      {"locate, plain, on the same row and above it", "0",
+       [](DoorKit& k) {
+         k.DoorClearScreen();
+         k.DoorPrintLine("");
+         k.DoorPrint("abc");
+         k.DoorLocate(2, 10);
+         k.DoorLocate(1, 3);
+       },
+       "\f\r\nabc       "},
+      {"center, plain", "0", [](DoorKit& k) { k.DoorPrint(k.DoorCenter("Hi")); },
+       "\r" + std::string(39, ' ') + "Hi"},
       {"center, AVATAR, on the current row", "2",
        [](DoorKit& k) {
          k.DoorLocate(7, 1);
