@@ -220,8 +220,6 @@ WagerCheck CheckWager(const CasinoVisit& visit, const std::string& reply, WagerP
   const double number = check.number;
   if (number < 0) {
     check.refusal = {"", "  Very funny, We do not except negative bets around here!"};
-  } else if (BeyondWagerRange(number)) {
-    check.refusal = {"", "  That number is to big to process!"};
   } else if (visit.maxBet > 0 && number > visit.maxBet) {
     check.refusal = {"", "  Very funny, the Sysop has set a\x1b[0;31m" + SignedText(visit.maxBet) +
                              " \x1b[0;32mGold coins Limit!"};
@@ -230,6 +228,9 @@ WagerCheck CheckWager(const CasinoVisit& visit, const std::string& reply, WagerP
         "", "  Very funny, you only have\x1b[1;32m" + SignedText(gold) + " \x1b[0;32mGold coins!"};
   } else if (prompt == WagerPrompt::kNext && RoundToInt32(number) > gold) {
     check.refusal = {"", "Very funny, You don't have that much gold", ""};
+  } else if (BeyondWagerRange(number)) {
+    // Only a next wager with a full 32-bit purse gets here with such a number.
+    check.refusal = {"", "  That number is to big to process!"};
   } else {
     check.accepted = true;
   }

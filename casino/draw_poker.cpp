@@ -88,7 +88,6 @@ Wager AskPokerWager(CasinoVisit& visit) {
   }
   const double number = TextValue(reply);
   if (number < 0) return Refuse(kit, " \x1b[31mVery funny, ");
-  if (BeyondWagerRange(number)) return Refuse(kit, tooBig);
   visit.tableWager = RoundToInt32(number);
   if (number == 0) return Wager::kLeave;
   if (number > gold) {

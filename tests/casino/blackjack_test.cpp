@@ -133,12 +133,16 @@ TEST(WagerChecks, EachRefusalInItsOrder) {
   const std::vector<std::string> tooBig = {"", "  That number is to big to process!"};
   const std::vector<std::string> negative = {
       "", "  Very funny, We do not except negative bets around here!"};
+  const std::vector<std::string> limit500 = {
+      "", "  Very funny, the Sysop has set a\x1b[0;31m 500 \x1b[0;32mGold coins Limit!"};
   const std::vector<std::string> limit300 = {
       "", "  Very funny, the Sysop has set a\x1b[0;31m 300 \x1b[0;32mGold coins Limit!"};
   const std::vector<std::string> only100 = {
       "", "  Very funny, you only have\x1b[1;32m 100 \x1b[0;32mGold coins!"};
   const std::vector<std::string> notThatMuch = {"", "Very funny, You don't have that much gold",
                                                 ""};
+  const std::vector<std::string> onlyMost = {
+      "", "  Very funny, you only have\x1b[1;32m 2147483647 \x1b[0;32mGold coins!"};
   struct Case {
     WagerPrompt prompt;
     std::string reply;
@@ -151,10 +155,14 @@ TEST(WagerChecks, EachRefusalInItsOrder) {
   const Case cases[] = {
       {first, "123456789", 1000, 0, tooBig, 0},
       {next, "123456789", 1000, 0, tooBig, 0},
-      {first, "9e9", kMost, 0, tooBig, 9e9},
+      // Beyond 32 bits: the table's own refusals come first; only a next
+      // wager with a full purse needs the range check.
+      {first, "9e9", kMost, 0, onlyMost, 9e9},
       {next, "9e9", kMost, 0, tooBig, 9e9},
       {next, "2.2e9", kMost, 0, tooBig, 2.2e9},
-      {first, "1e999", kMost, 0, tooBig, HUGE_VAL},
+      {first, "1e999", kMost, 0, onlyMost, HUGE_VAL},
+      {next, "9e9", 100, 0, notThatMuch, 9e9},
+      {next, "9e9", kMost, 500, limit500, 9e9},
       {first, "-5", 100, 0, negative, -5},
       {next, "-0.1", 100, 0, negative, -0.1},
       {first, "301", 1000, 300, limit300, 301},
@@ -445,8 +453,8 @@ TEST(Blackjack, NextWagerRefusalsAndRounding) {
   const std::string end = "\x1b[0m\x1b[32m\r\n";
   EXPECT_EQ(after, "\x1b[22;1H" + std::string(78, ' ') + "\x1b[22;1H" + gold + field + "5000" +
                        end + "\r\nVery funny, You don't have that much gold\r\n\r\n" + gold +
-                       field + "9e9" + end + "\r\n  That number is to big to process!\r\n" + gold +
-                       field);
+                       field + "9e9" + end +
+                       "\r\nVery funny, You don't have that much gold\r\n\r\n" + gold + field);
 }
 
 // The cards each hand showed, in the order they were dealt: every face is

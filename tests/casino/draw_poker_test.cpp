@@ -224,7 +224,8 @@ TEST(DrawPoker, WagerRefusals) {
   };
   const Case cases[] = {
       {"-5", " \x1b[31mVery funny, "},
-      {"9e9", "\x1b[31mThat number is to big to process!"},
+      // Beyond 32 bits is always more than the gold in hand.
+      {"9e9", "\x1b[31mYou only have\x1b[1;32m 100 \x1b[0;32mGold!"},
       {"101", "\x1b[31mYou only have\x1b[1;32m 100 \x1b[0;32mGold!"},
       {"51", "\x1b[31mSysop has set a\x1b[1;32m 50 \x1b[0;32mcoin limit!"},
       // M stands for the largest wager and is shown where refusals go.
