@@ -452,11 +452,9 @@ void DoorKit::DoorInputLine(std::string_view prompt, std::string& result, int fo
   size_t length = static_cast<size_t>(std::abs(maxLength));
   DoorColor(foreground, background);
   Emit(std::string(length, ' '));
-  if (length > 0) {
-    // A plain terminal knows no cursor sequences; backspaces do the same there.
-    Emit(s.mode == TerminalMode::kPlain ? std::string(length, '\b')
-                                        : "\x1b[" + std::to_string(length) + "D");
-  }
+  // The cursor goes back to the start of the field in every terminal mode,
+  // as the casino's own texts carry ANSI sequences in every mode too.
+  if (length > 0) Emit("\x1b[" + std::to_string(length) + "D");
   result.clear();
   for (;;) {
     std::string key = ReadKey();

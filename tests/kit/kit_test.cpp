@@ -177,13 +177,13 @@ TEST(DoorKitInput, InputLineEditing) {
   }
 }
 
-TEST(DoorKitInput, InputLineInPlainModeBacksUpWithBackspaces) {
+TEST(DoorKitInput, InputLineInPlainModeSendsTheSameCursorMove) {
   Session s("0");
   s.line->Type("ok\r");
   std::string result;
   s.kit->DoorInputLine("? ", result, 15, 1, 4);
   s.kit->DoorWaitTicks(0);
-  EXPECT_EQ(s.line->output(), "?     \b\b\b\bok\r\n");
+  EXPECT_EQ(s.line->output(), "?     \x1b[4Dok\r\n");
 }
 
 TEST(DoorKitInput, CrFollowedByLfOrNulIsOneEnter) {
