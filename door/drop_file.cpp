@@ -140,7 +140,9 @@ void ReadDropFileLines(int type, const std::vector<std::string>& lines, DoorCall
       break;
     case 4: {
       call.callerName = Line(lines, 1);
-      int16_t speed = RoundToInt16(TextValue(Line(lines, 2)));
+      // Any other speed code is shown as the number it is (38400, not a
+      // 16-bit overflow).
+      int32_t speed = RoundToInt32(TextValue(Line(lines, 2)));
       switch (speed) {
         case 1:
           call.baudText = "300 Baud";

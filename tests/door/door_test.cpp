@@ -91,6 +91,8 @@ TEST_F(IntakeTest, EveryTypeReadsItsFacts) {
        Facts("CALLINFO.BBS", 4, "x", "", "5", "0", "", "x")},
       {"type 4 speeds 1, 2 and 4", "callinf.1", NumberedLines(29, {{2, "2"}}), "callinf.1",
        Facts("CALLINF.1", 4, "x", "", "1200 Baud", "x", "1", "x")},
+      {"type 4 speed beyond 16 bits", "callinf.1", NumberedLines(29, {{2, "38400"}}), "callinf.1",
+       Facts("CALLINF.1", 4, "x", "", "38400", "x", "1", "x")},
       {"type 5", "sfdoors.dat",
        NumberedLines(11, {{2, "CAROL"}, {5, "14400"}, {6, "1"}, {7, "60"}, {10, "TRUE"}}),
        "sfdoors.dat", Facts("SFDOORS.DAT", 5, "CAROL", "", "14400 Baud", "1", "1", "60")},
