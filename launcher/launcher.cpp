@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/command.h"
 #include "platform/paths.h"
 #include "shared/casino_config.h"
 #include "shared/exchange_file.h"
@@ -127,8 +126,9 @@ void RunLauncher(DoorKit& kit, const DoorCall& call) {
   } catch (const DoorSessionEnd& end) {
     ended = end;
   }
-  // The bridge is run straight through the command layer: the kit's checks
-  // before a child would end the program on a caller who has already gone.
-  SettleVisit(state, RunCommand);
+  // The kit runs the bridge without any check of the caller's line, so a
+  // caller who has gone does not cut the settling short; what the kit holds
+  // for the caller goes out before anything the bridge writes.
+  SettleVisit(state, [&kit](std::string_view line) { return kit.DoorRunCommand(line); });
   if (ended) throw *ended;
 }
