@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "shared/file_error.h"
 #include "sysop/editors.h"
@@ -57,16 +58,23 @@ void MainMenu(Utility& utility) {
 int main() {
   Utility utility;
   utility.programDir = ProgramDir();
+  // The system's own words for a file error follow the utility's message,
+  // once the screen is complete, for the sysop who needs to know more.
+  std::string detail;
   try {
     try {
       MainMenu(utility);
     } catch (const FileError& error) {
-      std::fprintf(stderr, "quillby: %s\n", error.what());
+      detail = error.what();
       EndWithError(utility.console, ConditionOf(error.errnum()));
     } catch (const std::exception&) {
       EndWithError(utility.console, FileCondition::Other);
     }
   } catch (const UtilityEnd& end) {
+    if (!detail.empty()) {
+      utility.console.Flush();
+      std::fprintf(stderr, "quillby: %s\n", detail.c_str());
+    }
     return end.exitCode;
   }
   return 0;
