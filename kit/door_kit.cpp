@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "shared/file_error.h"
 #include "shared/number_text.h"
+#include "shared/text_file.h"
 
 namespace {
 
@@ -494,28 +495,15 @@ std::string DoorKit::DoorPromptKey(std::string_view prompt, std::string_view all
 
 void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
   State& s = *state_;
-  std::string path = ResolvePath(fileName);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT && errno != ENOTDIR) throw FileError("open", fileName, errno);
+  std::string contents;
+  try {
+    contents = ReadWholeFile(fileName);
+  } catch (const FileError& error) {
+    if (error.errnum() != ENOENT && error.errnum() != ENOTDIR) throw;
     DoorPrint(s.Message(16));
     DoorWaitTicks(s.Setting(5));
     return;
   }
-  std::string contents;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      throw FileError("read", fileName, err);
-    }
-    contents.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
 
   DoorPrint(s.Message(pauseOnly ? 11 : 10));
   char pauseKey = Upper(s.Message(12).empty() ? 'P' : s.Message(12)[0]);

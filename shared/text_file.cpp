@@ -52,7 +52,7 @@ std::vector<std::string> SplitLines(const std::string& contents) {
   return lines;
 }
 
-std::vector<std::string> ReadTextLines(const std::string& path) {
+std::string ReadWholeFile(const std::string& path) {
   std::string real = ResolvePath(path);
   int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileError("open", path, errno);
@@ -70,7 +70,11 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
     contents.append(buffer, static_cast<size_t>(n));
   }
   close(fd);
-  return SplitLines(contents);
+  return contents;
+}
+
+std::vector<std::string> ReadTextLines(const std::string& path) {
+  return SplitLines(ReadWholeFile(path));
 }
 
 std::vector<std::string> ReadTextLines(const std::string& path, size_t count) {

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+// The file's bytes as they are (name resolved case-blind). Throws FileError
+// when the file cannot be opened or read.
+std::string ReadWholeFile(const std::string& path);
+
 // All lines of the file (names resolved case-blind). A final line without a
 // line end counts; an empty file has no lines. Throws FileError when the
 // file cannot be opened or read.
