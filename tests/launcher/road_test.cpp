@@ -20,7 +20,6 @@
 #include "shared/number_text.h"
 #include "shared/record_file.h"
 #include "shared/text_file.h"
-#include "tests/launcher/scripted_caller.h"
 #include "tests/support/run_program.h"
 
 namespace {

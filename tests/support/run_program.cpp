@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -71,14 +72,13 @@ int StatusToExitCode(int status) {
   _exit(127);
 }
 
-}  // namespace
-
-std::string BinDir() {
-  return EWC_BIN_DIR;
-}
-
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& cwd, const std::string& input, int timeoutMs) {
+// Runs `program` with pipes on its standard streams. Before every wait,
+// `type` sees everything the program has written so far and appends to
+// `keys` what the caller types next; it returns true once nothing more will
+// follow, and standard input is closed when the last key has gone.
+ProgramResult RunTyping(
+    const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+    int timeoutMs, const std::function<bool(const std::string& out, std::string& keys)>& type) {
   signal(SIGPIPE, SIG_IGN);
   const std::string path =
       program.find('/') == std::string::npos ? BinDir() + "/" + program : program;
@@ -103,11 +103,14 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   int fromErr = errPipe[0];
   for (int fd : {toChild, fromOut, fromErr}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
+  std::string keys;
   size_t written = 0;
-  if (input.empty()) CloseFd(toChild);
+  bool typingDone = false;
   int status = 0;
   bool exited = false;
   for (;;) {
+    if (!typingDone) typingDone = type(result.out, keys);
+    if (typingDone && written == keys.size()) CloseFd(toChild);
     long long left = timeoutMs - MsSince(start);
     if (left <= 0) {
       kill(-pid, SIGKILL);
@@ -127,7 +130,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     pollfd fds[3];
     int n = 0;
     int inSlot = -1, outSlot = -1, errSlot = -1;
-    if (toChild >= 0) fds[inSlot = n++] = {toChild, POLLOUT, 0};
+    if (toChild >= 0 && written < keys.size()) fds[inSlot = n++] = {toChild, POLLOUT, 0};
     if (fromOut >= 0) fds[outSlot = n++] = {fromOut, POLLIN, 0};
     if (fromErr >= 0) fds[errSlot = n++] = {fromErr, POLLIN, 0};
     int ready = poll(fds, static_cast<nfds_t>(n), static_cast<int>(left));
@@ -136,11 +139,9 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
       throw std::runtime_error(std::string("RunProgram: poll: ") + strerror(errno));
     }
     if (inSlot >= 0 && fds[inSlot].revents != 0) {
-      ssize_t w = write(toChild, input.data() + written, input.size() - written);
+      ssize_t w = write(toChild, keys.data() + written, keys.size() - written);
       if (w > 0) written += static_cast<size_t>(w);
-      if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
-        CloseFd(toChild);
-      }
+      if (w < 0 && errno != EAGAIN && errno != EINTR) CloseFd(toChild);
     }
     if (outSlot >= 0 && fds[outSlot].revents != 0 && !Drain(fromOut, result.out)) {
       CloseFd(fromOut);
@@ -159,6 +160,38 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   result.exitCode = StatusToExitCode(status);
   result.elapsedMs = MsSince(start);
   return result;
+}
+
+}  // namespace
+
+std::string BinDir() {
+  return EWC_BIN_DIR;
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& cwd, const std::string& input, int timeoutMs) {
+  return RunTyping(program, args, cwd, timeoutMs, [&](const std::string&, std::string& keys) {
+    keys = input;
+    return true;
+  });
+}
+
+ProgramResult RunWithCaller(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& cwd, const std::vector<CallerStep>& steps,
+                            int timeoutMs) {
+  size_t step = 0;
+  size_t searchFrom = 0;
+  return RunTyping(program, args, cwd, timeoutMs, [&](const std::string& out, std::string& keys) {
+    // Type every step whose text has arrived.
+    while (step < steps.size()) {
+      size_t at = out.find(steps[step].waitFor, searchFrom);
+      if (at == std::string::npos) break;
+      searchFrom = at + steps[step].waitFor.size();
+      keys += steps[step].keys;
+      ++step;
+    }
+    return step == steps.size();
+  });
 }
 
 TempDir::TempDir() {

@@ -21,6 +21,23 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          const std::string& cwd, const std::string& input = "",
                          int timeoutMs = 10000);
 
+// One step of a caller who answers what the screen shows: it waits until
+// `waitFor` has reached the caller's line (after the previous step's text),
+// then types `keys`. Keys typed all at once would be taken by the casino's
+// entrance picture, as a real caller's would, so a visit is driven step by
+// step.
+struct CallerStep {
+  std::string waitFor;
+  std::string keys;
+};
+
+// Runs `program` as RunProgram does, with the caller's steps on its standard
+// input; after the last step the caller's line is closed. A step whose text
+// never comes ends the run at the timeout with `timedOut` set.
+ProgramResult RunWithCaller(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& cwd, const std::vector<CallerStep>& steps,
+                            int timeoutMs = 15000);
+
 // The folder holding the built programs (build/bin).
 std::string BinDir();
 
