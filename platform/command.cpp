@@ -91,16 +91,6 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
          SameIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// The name without a trailing ".exe", ".com" or ".bat"; empty when it has none.
-std::string WithoutProgramSuffix(std::string_view name) {
-  for (std::string_view suffix : {".exe", ".com", ".bat"}) {
-    if (EndsWithIgnoringCase(name, suffix) && name.size() > suffix.size()) {
-      return std::string(name.substr(0, name.size() - suffix.size()));
-    }
-  }
-  return {};
-}
-
 bool IsBatchFile(std::string_view path) {
   return EndsWithIgnoringCase(path, ".bat");
 }
@@ -123,7 +113,9 @@ bool IsRunnable(const std::string& path) {
 // The names a typed program name may stand for, in the order they are tried.
 std::vector<std::string> CandidateNames(const std::string& name) {
   std::vector<std::string> names{name};
-  std::string stripped = WithoutProgramSuffix(name);
+  // "x.bat" may also be typed for a Linux program x, as "x.exe" may.
+  std::string stripped =
+      IsBatchFile(name) ? name.substr(0, name.size() - 4) : WithoutProgramSuffix(name);
   if (!stripped.empty()) {
     names.push_back(stripped);
   } else if (BaseName(name).find('.') == std::string::npos) {
@@ -214,7 +206,7 @@ int Copy(const std::vector<std::string>& args, const Redirection& redirection) {
   }
   std::string source = ResolvePath(args[0]);
   std::string stripped = WithoutProgramSuffix(args[0]);
-  if (!IsRegularFile(source) && !stripped.empty() && !IsBatchFile(args[0])) {
+  if (!IsRegularFile(source) && !stripped.empty()) {
     source = ResolvePath(stripped);
   }
   struct stat sourceStat;
@@ -378,6 +370,15 @@ int RunLine(std::string_view line, Redirection outer, int depth) {
 }
 
 }  // namespace
+
+std::string WithoutProgramSuffix(std::string_view name) {
+  for (std::string_view suffix : {".exe", ".com"}) {
+    if (EndsWithIgnoringCase(name, suffix) && name.size() > suffix.size()) {
+      return std::string(name.substr(0, name.size() - suffix.size()));
+    }
+  }
+  return {};
+}
 
 int RunCommand(std::string_view commandLine) {
   return RunLine(commandLine, Redirection{}, 0);

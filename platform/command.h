@@ -7,6 +7,7 @@
 // replaced. ">nul", "> nul" and "<nul" redirect to /dev/null.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Runs one command line in the current working directory and waits for it.
@@ -15,3 +16,8 @@
 // program was not found (reported on standard error). Callers in the game
 // do not examine it, as the programs never look at exit codes.
 int RunCommand(std::string_view commandLine);
+
+// The Linux program a DOS program file name stands for: the name without a
+// trailing ".exe" or ".com" (any case), as the Linux programs have no suffix;
+// empty when it has neither.
+std::string WithoutProgramSuffix(std::string_view name);

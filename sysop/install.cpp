@@ -29,11 +29,8 @@ bool Exists(const std::string& path) {
 // there as its Linux binary without the suffix.
 bool InWorkingDirectory(const std::string& name) {
   if (Exists(name)) return true;
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string suffix = name.substr(dot);
-  return (SameIgnoringCase(suffix, ".exe") || SameIgnoringCase(suffix, ".com")) &&
-         Exists(name.substr(0, dot));
+  const std::string program = WithoutProgramSuffix(name);
+  return !program.empty() && Exists(program);
 }
 
 // Where a package file is taken from: the working directory, else the
