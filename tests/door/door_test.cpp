@@ -38,13 +38,8 @@ std::string PcboardRecord() {
 
 class IntakeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    original_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-  }
-  void TearDown() override { std::filesystem::current_path(original_); }
   TempDir dir_;
-  std::filesystem::path original_;
+  ScopedWorkingDirectory inDir_{dir_.path()};
 };
 
 struct IntakeCase {

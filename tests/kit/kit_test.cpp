@@ -2,7 +2,6 @@
 // mode, line input, key prompts, file display and every supervision path.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 
 #include "door/door_setup.h"
@@ -236,13 +235,8 @@ TEST(DoorKitOutput, OneScreenGoesOutInOneWrite) {
 
 class ShowFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    original_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-  }
-  void TearDown() override { std::filesystem::current_path(original_); }
   TempDir dir_;
-  std::filesystem::path original_;
+  ScopedWorkingDirectory inDir_{dir_.path()};
 };
 
 TEST_F(ShowFileTest, MissingFileShowsMessageAndWaits) {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,8 +98,7 @@ class SettleVisitTest : public ::testing::Test {
     hostDir = temp / "host";
     ASSERT_EQ(mkdir(casinoDir.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(hostDir.c_str(), 0755), 0);
-    ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
-    ASSERT_EQ(chdir(casinoDir.c_str()), 0);
+    inCasino.emplace(casinoDir);
 
     state.call.dropFilePath = "INFO.1";
     state.call.minutesLeft = "60";
@@ -107,7 +106,6 @@ class SettleVisitTest : public ::testing::Test {
     state.nodeNumber = 1;
     state.hostDir = hostDir;
   }
-  void TearDown() override { ASSERT_EQ(chdir(oldDir), 0); }
 
   static std::string Crlf(const std::vector<std::string>& lines) {
     std::string out;
@@ -152,7 +150,7 @@ class SettleVisitTest : public ::testing::Test {
 
   TempDir temp;
   std::string casinoDir, hostDir;
-  char oldDir[4096];
+  std::optional<ScopedWorkingDirectory> inCasino;
   LauncherState state;
   std::vector<std::string> commands;
 };

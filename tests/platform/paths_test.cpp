@@ -46,11 +46,9 @@ TEST(ResolvePath, MatchesEntriesIgnoringCaseWithEitherSeparator) {
 TEST(ResolvePath, RelativeNamesResolveInTheWorkingFolder) {
   TempDir dir;
   WriteFileBytes(dir / "CASINO.PLY", "");
-  std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  ScopedWorkingDirectory inDir(dir.path());
   EXPECT_EQ(ResolvePath("casino.ply"), "CASINO.PLY");
   EXPECT_EQ(ResolvePath(".\\Casino.Ply"), "./CASINO.PLY");
-  std::filesystem::current_path(before);
 }
 
 TEST(ResolvePath, AFileWrittenByAnySpellingIsOneFile) {
