@@ -89,7 +89,7 @@ class DoorKit {
   // Input: one byte after a supervised wait (kTimeoutKey once `deadlineMs` passed),
   // and whole keys decoded from it.
   int WaitByte(int64_t deadlineMs);
-  int NextByte(int64_t deadlineMs);
+  int NextByte(int64_t deadlineMs);  // the byte held back first, else WaitByte
   std::string ReadKey();
 
   std::unique_ptr<State> state_;

@@ -14,10 +14,10 @@
 
 namespace {
 
-// The kit reads the caller's keys while it shows the entrance art, keeping
-// only P and S: with every key typed ahead, S ends the display (after the
-// short art has gone out whole) and leaves the entrance key, the title key
-// and the floor keys that follow for the prompts they belong to.
+// The kit reads the caller's keys one at a time while it shows the entrance
+// art: with every key typed ahead, S ends the display (after the short art
+// has gone out whole) and leaves the entrance key, the title key and the
+// floor keys that follow for the prompts they belong to.
 const std::string kToFloor = "S  ";
 
 GameOptions TestOptions(int16_t dailyMinutes = 10, int32_t baseBetLimit = 100,

@@ -23,9 +23,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
 // One step of a caller who answers what the screen shows: it waits until
 // `waitFor` has reached the caller's line (after the previous step's text),
-// then types `keys`. Keys typed all at once would be taken by the casino's
-// entrance picture, as a real caller's would, so a visit is driven step by
-// step.
+// then types `keys`, so that each key reaches the prompt it answers even
+// when several programs take turns on the line.
 struct CallerStep {
   std::string waitFor;
   std::string keys;
