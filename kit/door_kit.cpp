@@ -1,12 +1,10 @@
 #include "kit/door_kit.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 
 #include "kit/render.h"

@@ -1,7 +1,5 @@
 #include "tests/casino/casino_dir.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <ctime>
 #include <filesystem>

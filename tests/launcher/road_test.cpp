@@ -3,7 +3,6 @@
 // launcher, the launcher runs the casino and settles the visit, and the host
 // resumes. The caller is scripted over the standard streams (remote mode).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
