@@ -10,7 +10,6 @@
 #include "kit/render.h"
 #include "kit/session_signals.h"
 #include "platform/command.h"
-#include "platform/paths.h"
 #include "shared/file_error.h"
 #include "shared/number_text.h"
 #include "shared/text_file.h"

@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "shared/host_player.h"
 #include "shared/layouts.h"
 #include "tests/support/run_program.h"
 

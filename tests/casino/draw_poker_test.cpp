@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "casino/blackjack.h"
 #include "tests/casino/game_visit.h"
 
 namespace {
