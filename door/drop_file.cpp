@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 
 #include "door/fexist.h"
 #include "kit/door_kit.h"
+#include "platform/paths.h"
 #include "shared/file_error.h"
 #include "shared/layouts.h"
 #include "shared/number_text.h"
@@ -17,11 +17,6 @@
 namespace {
 
 namespace P = pcboard_layout;
-
-std::string UpperText(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;

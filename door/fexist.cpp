@@ -4,16 +4,9 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
-#include <cctype>
-
 #include "platform/paths.h"
 
 namespace {
-
-std::string UpperText(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool IsPlainEntry(const std::string& path) {
   struct stat st;

@@ -56,6 +56,11 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string UpperText(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 std::string NormaliseSeparators(std::string_view path) {
   std::string out(path);
   std::replace(out.begin(), out.end(), '\\', '/');

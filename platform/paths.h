@@ -24,3 +24,6 @@ std::string BaseName(std::string_view path);
 
 // True when the two texts are equal ignoring ASCII letter case.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// The text with its ASCII letters in upper case, as DOS spells file names.
+std::string UpperText(std::string text);
