@@ -9,6 +9,7 @@
 #include "casino/colour_codes.h"
 #include "platform/command.h"
 #include "platform/paths.h"
+#include "platform/write_all.h"
 #include "shared/file_error.h"
 #include "shared/layouts.h"
 #include "shared/number_text.h"
@@ -69,13 +70,7 @@ class Screen {
   void Print(const std::string& text) { pending_ += text; }
   void Line(const std::string& text = "") { pending_ += text + "\r\n"; }
   void Flush() {
-    size_t done = 0;
-    while (done < pending_.size()) {
-      ssize_t n = write(STDOUT_FILENO, pending_.data() + done, pending_.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // the caller has gone; nothing more to show
-      done += static_cast<size_t>(n);
-    }
+    WriteAll(STDOUT_FILENO, pending_);  // a caller who has gone has nothing more to see
     pending_.clear();
   }
 

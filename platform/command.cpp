@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/write_all.h"
 #include "shared/file_error.h"
 #include "shared/text_file.h"
 
@@ -157,17 +158,6 @@ void BuiltInMessage(const Redirection& redirection, const std::string& text) {
   if (!redirection.outputToNull) std::cerr << text << '\n' << std::flush;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Copies the bytes and the mode; 0 or the error number of the first failure.
 int CopyContents(const std::string& from, const std::string& to, mode_t mode) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -185,8 +175,8 @@ int CopyContents(const std::string& from, const std::string& to, mode_t mode) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error = errno;
     if (n <= 0) break;
-    if (!WriteAll(out, buffer, static_cast<size_t>(n))) {
-      error = errno != 0 ? errno : EIO;
+    if (!WriteAll(out, std::string_view(buffer, static_cast<size_t>(n)))) {
+      error = errno;
       break;
     }
   }

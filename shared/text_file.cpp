@@ -6,23 +6,10 @@
 #include <cerrno>
 
 #include "platform/paths.h"
+#include "platform/write_all.h"
 #include "shared/file_error.h"
 
 namespace {
-
-void WriteAll(int fd, const std::string& data, const std::string& path) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      throw FileError("write", path, err);
-    }
-    done += static_cast<size_t>(n);
-  }
-}
 
 void WriteLines(const std::string& path, const std::vector<std::string>& lines, int flags) {
   std::string real = ResolvePath(path);
@@ -30,7 +17,11 @@ void WriteLines(const std::string& path, const std::vector<std::string>& lines, 
   if (fd < 0) throw FileError("create", path, errno);
   std::string data;
   for (const std::string& line : lines) data += line + "\r\n";
-  WriteAll(fd, data, path);
+  if (!WriteAll(fd, data)) {
+    int err = errno;
+    close(fd);
+    throw FileError("write", path, err);
+  }
   if (close(fd) != 0) throw FileError("close", path, errno);
 }
 

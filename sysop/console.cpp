@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/write_all.h"
+
 namespace {
 
 constexpr int kEscape = 27;
@@ -26,16 +28,6 @@ void RestoreOnSignal(int signalNumber) {
   (void)ignored;
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
-}
-
-void WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the screen is gone; nothing useful is left to do
-    done += static_cast<size_t>(n);
-  }
 }
 
 // PC colour order to ANSI colour order.
@@ -103,7 +95,7 @@ void Console::ClearScreen() {
 }
 
 void Console::Flush() {
-  WriteAll(STDOUT_FILENO, out_);
+  WriteAll(STDOUT_FILENO, out_);  // a screen that is gone leaves nothing useful to do
   out_.clear();
 }
 
