@@ -10,6 +10,7 @@
 
 #include "platform/command.h"
 #include "platform/paths.h"
+#include "platform/write_all.h"
 #include "shared/file_error.h"
 #include "shared/text_file.h"
 #include "sysop/editors.h"
@@ -66,9 +67,7 @@ void EndUnfinishedLine(const std::string& path) {
     throw FileError("read", path, err);
   }
   if (last != '\n') {
-    const char* end = last == '\r' ? "\n" : "\r\n";
-    std::string_view text(end);
-    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    if (!WriteAll(fd, last == '\r' ? "\n" : "\r\n")) {
       int err = errno;
       close(fd);
       throw FileError("write", path, err);
