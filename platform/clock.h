@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-constexpr double kTicksPerSecond = 18.2;
-
 // Milliseconds of a wait of `ticks` clock ticks (ticks x 1000 / 18.2).
 int64_t TicksToMs(int64_t ticks);
 // Whole ticks in `ms` milliseconds.
