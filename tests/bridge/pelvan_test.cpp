@@ -13,13 +13,6 @@ namespace {
 
 constexpr size_t kRecord = 236;
 
-// Little-endian bytes of a value, as the host game stores its integers.
-std::string Le(int64_t value, size_t width) {
-  std::string out;
-  for (size_t i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
 void Put(std::string& bytes, size_t offset, const std::string& field) {
   bytes.replace(offset, field.size(), field);
 }
@@ -40,11 +33,11 @@ std::string HostRecord(int seed, const HostValues& v) {
   std::string r(kRecord, '\0');
   for (size_t i = 0; i < kRecord; ++i) r[i] = static_cast<char>((i * 7 + seed * 31 + 1) & 0xFF);
   Put(r, 0, std::string(1, static_cast<char>(v.name.size())) + v.name);
-  Put(r, 109, Le(v.gold, 4));
-  Put(r, 113, Le(v.bank, 4));
-  Put(r, 127, Le(v.level, 2));
-  Put(r, 129, Le(v.dayMarker, 2));
-  Put(r, 156, Le(v.passThrough, 2));
+  Put(r, 109, LittleEndian(v.gold, 4));
+  Put(r, 113, LittleEndian(v.bank, 4));
+  Put(r, 127, LittleEndian(v.level, 2));
+  Put(r, 129, LittleEndian(v.dayMarker, 2));
+  Put(r, 156, LittleEndian(v.passThrough, 2));
   Put(r, 162, std::string(1, static_cast<char>(v.extraByte)));
   return r;
 }
@@ -110,9 +103,9 @@ TEST_F(PelvanTest, WriteSetsGoldBankAndKeptValueAndNothingElse) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "");
   std::string expected = players;
-  Put(expected, kRecord + 109, Le(1200, 4));
-  Put(expected, kRecord + 113, Le(3, 4));
-  Put(expected, kRecord + 156, Le(9, 2));
+  Put(expected, kRecord + 109, LittleEndian(1200, 4));
+  Put(expected, kRecord + 113, LittleEndian(3, 4));
+  Put(expected, kRecord + 156, LittleEndian(9, 2));
   EXPECT_EQ(ReadFileBytes(playerFile()), expected);
 }
 
@@ -132,9 +125,9 @@ TEST_F(PelvanTest, WriteStoresNegativesAndTheLow16BitsOfTheKeptValue) {
     ProgramResult r = Pelvan({"Write", "1", "temp.1", playerArg()});
     EXPECT_EQ(r.exitCode, 0) << c.formB;
     std::string expected = players;
-    Put(expected, kRecord + 109, Le(c.gold, 4));
-    Put(expected, kRecord + 113, Le(c.bank, 4));
-    Put(expected, kRecord + 156, Le(c.passThrough, 2));
+    Put(expected, kRecord + 109, LittleEndian(c.gold, 4));
+    Put(expected, kRecord + 113, LittleEndian(c.bank, 4));
+    Put(expected, kRecord + 156, LittleEndian(c.passThrough, 2));
     EXPECT_EQ(ReadFileBytes(playerFile()), expected) << c.formB;
   }
 }

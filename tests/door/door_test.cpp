@@ -13,17 +13,11 @@
 
 namespace {
 
-std::string Lines(std::vector<std::string> lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 // Lines numbered from 1; every line not named holds "x".
 std::string NumberedLines(size_t count, const std::map<size_t, std::string>& named) {
   std::vector<std::string> lines(count, "x");
   for (const auto& [number, text] : named) lines[number - 1] = text;
-  return Lines(lines);
+  return Crlf(lines);
 }
 
 std::string PcboardRecord() {
@@ -102,12 +96,12 @@ TEST_F(IntakeTest, EveryTypeReadsItsFacts) {
       {"type 8 with two words: no port", "dobbs.bat", "DOBBS 2400\r\n", "dobbs.bat",
        Facts("DOBBS.BAT", 8, "Unknown", "", "2400", "", "1", "180")},
       {"type 9", "info.1",
-       Lines({"7", "3", "x", "x", "20", "`4Bob", "john", "doe", "COM1", "38400"}), "info.1",
+       Crlf({"7", "3", "x", "x", "20", "`4Bob", "john", "doe", "COM1", "38400"}), "info.1",
        Facts("INFO.1", 9, "john doe", "", "38400", "1", "1", "20", "`4Bob")},
-      {"type 9 mono", "info.12", Lines({"7", "1", "x", "x", "abc", "", "a", "b", "COM0", ""}),
+      {"type 9 mono", "info.12", Crlf({"7", "1", "x", "x", "abc", "", "a", "b", "COM0", ""}),
        "INFO.12", Facts("INFO.12", 9, "a b", "", "", "0", "0", "abc", "")},
       {"INFO.BBS without a directory is type 9", "info.bbs",
-       Lines({"7", "2", "x", "x", "5", "al", "f", "l", "COM3", "9600"}), "info.bbs",
+       Crlf({"7", "2", "x", "x", "5", "al", "f", "l", "COM3", "9600"}), "info.bbs",
        Facts("INFO.BBS", 9, "f l", "", "9600", "3", "1", "5", "al")},
       {"a wildcard naming one file", "dorinfo1.def",
        NumberedLines(12, {{4, "COM1"}, {7, "A"}, {8, "B"}}), "DORINFO?.DEF",

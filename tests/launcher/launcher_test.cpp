@@ -107,12 +107,6 @@ class SettleVisitTest : public ::testing::Test {
     state.hostDir = hostDir;
   }
 
-  static std::string Crlf(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) out += line + "\r\n";
-    return out;
-  }
-
   // The drop file as the batch file copied it, and the caller's record as
   // the casino saved it (player 2, so record 3).
   void PrepareVisit(const std::vector<std::string>& dropLines, const CasinoPlayer& saved) {

@@ -31,12 +31,6 @@ bool ExistsIn(const std::string& dir, const std::string& name) {
   return PathExists(ResolvePath(dir + "/" + name));
 }
 
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
 // A caller who picks the casino, passes the entrance and the title, leaves
 // the floor at once and leaves the host.
 std::vector<CallerStep> LeavesAtOnce() {

@@ -14,12 +14,6 @@
 
 namespace {
 
-std::string Le(int64_t value, size_t width) {
-  std::string out;
-  for (size_t i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
 std::string AsString(const Bytes& b) {
   return std::string(b.begin(), b.end());
 }
@@ -77,22 +71,22 @@ TEST(CasinoPlayerFile, RecordTenInAnEmptyFileLandsAtItsOffset) {
   std::string record = bytes.substr(549);
   ExpectFields(record, {
                            {0, "`4Grim         "},
-                           {15, Le(1000001, 4)},
-                           {19, Le(-2, 4)},
-                           {23, Le(123456789, 4)},
-                           {27, Le(-40, 4)},
-                           {31, Le(1000, 2)},
-                           {33, Le(10, 2)},
-                           {35, Le(-300, 4)},
-                           {39, Le(-70000, 4)},
-                           {43, Le(5000, 4)},
-                           {47, Le(1, 2)},
-                           {49, Le(-7, 2)},
-                           {51, Le(12, 2)},
-                           {53, Le(1, 2)},
-                           {55, Le(-25536, 2)},
-                           {57, Le(0x1234, 2)},
-                           {59, Le(59, 2)},
+                           {15, LittleEndian(1000001, 4)},
+                           {19, LittleEndian(-2, 4)},
+                           {23, LittleEndian(123456789, 4)},
+                           {27, LittleEndian(-40, 4)},
+                           {31, LittleEndian(1000, 2)},
+                           {33, LittleEndian(10, 2)},
+                           {35, LittleEndian(-300, 4)},
+                           {39, LittleEndian(-70000, 4)},
+                           {43, LittleEndian(5000, 4)},
+                           {47, LittleEndian(1, 2)},
+                           {49, LittleEndian(-7, 2)},
+                           {51, LittleEndian(12, 2)},
+                           {53, LittleEndian(1, 2)},
+                           {55, LittleEndian(-25536, 2)},
+                           {57, LittleEndian(0x1234, 2)},
+                           {59, LittleEndian(59, 2)},
                        });
   CasinoPlayer expected = SamplePlayer();
   expected.playerName = "`4Grim         ";
@@ -128,7 +122,7 @@ TEST(CasinoPlayerFile, WritingARecordKeepsItsNeighbours) {
   second.goldInHand = 77;
   file.Write(2, second);
   std::string expected = before;
-  expected.replace(61 + 23, 4, Le(77, 4));
+  expected.replace(61 + 23, 4, LittleEndian(77, 4));
   EXPECT_EQ(ReadFileBytes(dir / "CASINO.PLY"), expected);
 }
 
@@ -163,20 +157,20 @@ TEST(GameOptions, FieldsAtTheirOffsets) {
   std::string bytes = ReadFileBytes(dir / "ewcasino.cfg");
   ASSERT_EQ(bytes.size(), 36u);
   ExpectFields(bytes, {
-                          {0, Le(-1, 2)},
-                          {2, Le(11, 2)},
+                          {0, LittleEndian(-1, 2)},
+                          {2, LittleEndian(11, 2)},
                           {4, "Jacks "},
-                          {10, Le(2, 2)},
-                          {12, Le(3, 2)},
-                          {14, Le(50, 2)},
-                          {16, Le(11, 2)},
-                          {18, Le(5, 2)},
-                          {20, Le(17, 2)},
-                          {22, Le(200, 2)},
-                          {24, Le(999, 2)},
-                          {26, Le(1000, 4)},
-                          {30, Le(30, 2)},
-                          {32, Le(100000, 4)},
+                          {10, LittleEndian(2, 2)},
+                          {12, LittleEndian(3, 2)},
+                          {14, LittleEndian(50, 2)},
+                          {16, LittleEndian(11, 2)},
+                          {18, LittleEndian(5, 2)},
+                          {20, LittleEndian(17, 2)},
+                          {22, LittleEndian(200, 2)},
+                          {24, LittleEndian(999, 2)},
+                          {26, LittleEndian(1000, 4)},
+                          {30, LittleEndian(30, 2)},
+                          {32, LittleEndian(100000, 4)},
                       });
   RecordFile again(dir / "EWCASINO.CFG", 36);
   GameOptions read = ReadGameOptions(again);
@@ -195,11 +189,11 @@ TEST(GameOptions, MissingFileIsCreatedAndReadsAsZeros) {
 TEST(HostPlayerRecord, ReadsItsFieldsAtTheirOffsets) {
   std::string raw = Patterned(236, 3);
   raw.replace(0, 6, "\x05`4Bo!");
-  raw.replace(109, 4, Le(-5, 4));
-  raw.replace(113, 4, Le(2000000000, 4));
-  raw.replace(127, 2, Le(-3, 2));
-  raw.replace(129, 2, Le(40000, 2));
-  raw.replace(156, 2, Le(-2, 2));
+  raw.replace(109, 4, LittleEndian(-5, 4));
+  raw.replace(113, 4, LittleEndian(2000000000, 4));
+  raw.replace(127, 2, LittleEndian(-3, 2));
+  raw.replace(129, 2, LittleEndian(40000, 2));
+  raw.replace(156, 2, LittleEndian(-2, 2));
   raw[162] = '\xFF';
   HostPlayerRecord r(AsBytes(raw));
   EXPECT_EQ(r.hostName(), "`4Bo!");
@@ -220,9 +214,9 @@ TEST(HostPlayerRecord, SettersChangeOnlyTheirOwnBytes) {
   r.setGoldInBank(-3);
   r.setPassThrough(-9);
   std::string expected = raw;
-  expected.replace(109, 4, Le(1200, 4));
-  expected.replace(113, 4, Le(-3, 4));
-  expected.replace(156, 2, Le(-9, 2));
+  expected.replace(109, 4, LittleEndian(1200, 4));
+  expected.replace(113, 4, LittleEndian(-3, 4));
+  expected.replace(156, 2, LittleEndian(-9, 2));
   EXPECT_EQ(AsString(r.bytes()), expected);
 }
 

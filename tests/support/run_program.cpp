@@ -217,6 +217,18 @@ ScopedWorkingDirectory::~ScopedWorkingDirectory() {
   std::filesystem::current_path(previous_, ignored);
 }
 
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::string LittleEndian(int64_t value, size_t width) {
+  std::string out;
+  for (size_t i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "";

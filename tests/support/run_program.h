@@ -2,6 +2,8 @@
 // the caller's bytes scripted over the standard streams.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,14 @@ class ScopedWorkingDirectory {
  private:
   std::string previous_;
 };
+
+// The lines, each ended with CR LF, as the DOS-era files and the caller's
+// line carry them.
+std::string Crlf(const std::vector<std::string>& lines);
+
+// The `width` low bytes of `value`, least significant first, as the record
+// files store their integers.
+std::string LittleEndian(int64_t value, size_t width);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

@@ -38,15 +38,9 @@ const std::string kMainMenu = Header(" - Sysop Utility V2.0   Main Menu") + "\x1
                               Item("Q", "uit to Dos") + "\r\nYour Command ;";
 const std::string kEnd = "\x1b[0m\r\n";
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
 std::string ConfigDat(const std::string& host, const std::string& casino,
                       const std::string& sysop = "Sysop", const std::string& bbs = "My BBS") {
-  return Lines({sysop, bbs, "", "", "", host, casino});
+  return Crlf({sysop, bbs, "", "", "", host, casino});
 }
 
 bool IsExecutable(const std::string& path) {
@@ -129,12 +123,12 @@ TEST(QuillbyInstall, InstallsIntoTheHostDirectory) {
   ASSERT_EQ(stat(f.casino.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"),
-            "other module\r\n`0Other\r\n" + Lines({kEntryCall, kEntryName}));
+            "other module\r\n`0Other\r\n" + Crlf({kEntryCall, kEntryName}));
   EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino));
   EXPECT_EQ(
       ReadFileBytes(f.host + "/ewcasino.bat"),
-      Lines({"@echo off", "copy %1 " + f.casino + " >nul", "copy player.dat " + f.casino + " >nul",
-             "cd " + f.casino, "tarnlip %1", "cd " + f.host, "zendel <nul"}));
+      Crlf({"@echo off", "copy %1 " + f.casino + " >nul", "copy player.dat " + f.casino + " >nul",
+            "cd " + f.casino, "tarnlip %1", "cd " + f.host, "zendel <nul"}));
   for (const char* program : {"vexmoor", "pelvan", "quillby", "tarnlip"}) {
     EXPECT_EQ(ReadFileBytes(f.casino + "/" + program), ReadFileBytes(f.package + "/" + program));
     EXPECT_TRUE(IsExecutable(f.casino + "/" + program)) << program;
@@ -156,7 +150,7 @@ TEST(QuillbyInstall, SecondInstallGoesOnPastTheExistingDirectory) {
             std::string::npos);
   EXPECT_NE(r.out.find("Installation Complete!"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"),
-            Lines({kEntryCall, kEntryName, kEntryCall, kEntryName}));
+            Crlf({kEntryCall, kEntryName, kEntryCall, kEntryName}));
 }
 
 TEST(QuillbyInstall, OneTrailingSeparatorIsDroppedFromTheHostDirectory) {
@@ -177,7 +171,7 @@ TEST(QuillbyInstall, HostListWithoutFinalLineEndGetsTheEntryOnLinesOfItsOwn) {
     std::string before;
     std::string after;
   };
-  const std::string entry = Lines({kEntryCall, kEntryName});
+  const std::string entry = Crlf({kEntryCall, kEntryName});
   for (const Case& c : std::vector<Case>{{"last", "last\r\n"},
                                          {"one\r\nlast", "one\r\nlast\r\n"},
                                          {"one\nlast\r", "one\nlast\r\n"},
@@ -192,7 +186,7 @@ TEST(QuillbyInstall, HostListWithoutFinalLineEndGetsTheEntryOnLinesOfItsOwn) {
 TEST(QuillbyInstall, MissingHostListIsCreated) {
   PackageFixture f;
   ASSERT_EQ(Quillby(f.package, f.InstallKeys(f.host)).exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), Lines({kEntryCall, kEntryName}));
+  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), Crlf({kEntryCall, kEntryName}));
 }
 
 TEST(QuillbyInstall, MissingHostDirectoryEndsTheUtility) {
@@ -302,7 +296,7 @@ TEST(Quillby, MissingConfigDatIsFatal) {
 
 TEST(Quillby, ShortConfigDatIsFatal) {
   TempDir dir;
-  WriteFileBytes(dir / "config.dat", Lines({"Sysop", "BBS", "", "", "", "/host"}));
+  WriteFileBytes(dir / "config.dat", Crlf({"Sysop", "BBS", "", "", "", "/host"}));
   ProgramResult r = Quillby(dir.path(), "m");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, kMainMenu + "\r\n" + kFatal + "\x1b[0m");
@@ -334,17 +328,17 @@ const std::string kAreYouSure =
 TEST(QuillbyRemoval, DropsEveryCasinoLineWhereverItStands) {
   InstalledFixture f;
   const std::string list =
-      Lines({kEntryCall, kEntryName, "call other.bat info.*", "`0Other ", kEntryCall, kEntryName,
-             "call ewcasino.bat info.* ", "`0Ember `4Wyvern `0Casino", "CALL EWCASINO.BAT INFO.*",
-             "", kEntryName, "last", kEntryCall});
+      Crlf({kEntryCall, kEntryName, "call other.bat info.*", "`0Other ", kEntryCall, kEntryName,
+            "call ewcasino.bat info.* ", "`0Ember `4Wyvern `0Casino", "CALL EWCASINO.BAT INFO.*",
+            "", kEntryName, "last", kEntryCall});
   WriteFileBytes(f.host + "/3rdparty.dat", list);
   ProgramResult r = Quillby(f.casino, "uxUy q");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out,
             kMainMenu + kRemovalScreen + kRemovalForm + kAreYouSure + kMainMenu + kMainMenu + kEnd);
   const std::string kept =
-      Lines({"call other.bat info.*", "`0Other ", "call ewcasino.bat info.* ",
-             "`0Ember `4Wyvern `0Casino", "CALL EWCASINO.BAT INFO.*", "", "last"});
+      Crlf({"call other.bat info.*", "`0Other ", "call ewcasino.bat info.* ",
+            "`0Ember `4Wyvern `0Casino", "CALL EWCASINO.BAT INFO.*", "", "last"});
   EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), kept);
   EXPECT_EQ(ReadFileBytes(f.host + "/uinstll.dat"), kept);
   EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino));
@@ -353,7 +347,7 @@ TEST(QuillbyRemoval, DropsEveryCasinoLineWhereverItStands) {
 
 TEST(QuillbyRemoval, ListWithoutCasinoLinesIsWrittenBackUnchanged) {
   InstalledFixture f;
-  const std::string list = Lines({"call other.bat info.*", "`0Other "});
+  const std::string list = Crlf({"call other.bat info.*", "`0Other "});
   WriteFileBytes(f.host + "/3rdparty.dat", list);
   ASSERT_EQ(Quillby(f.casino, "uuyq").exitCode, 0);
   EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), list);
@@ -362,7 +356,7 @@ TEST(QuillbyRemoval, ListWithoutCasinoLinesIsWrittenBackUnchanged) {
 TEST(QuillbyRemoval, AbortAndNoLeaveTheListAlone) {
   for (const char* keys : {"uaq", "uAq", "uunq", "uu\rq"}) {
     InstalledFixture f;
-    const std::string list = Lines({kEntryCall, kEntryName});
+    const std::string list = Crlf({kEntryCall, kEntryName});
     WriteFileBytes(f.host + "/3rdparty.dat", list);
     ProgramResult r = Quillby(f.casino, keys);
     EXPECT_EQ(r.exitCode, 0) << keys;
@@ -384,7 +378,7 @@ TEST(QuillbyRemoval, InstallAfterRemovalFindsNoConfigInTheHostDirectory) {
   for (bool installedCopy : {false, true}) {
     SCOPED_TRACE(installedCopy);
     InstalledFixture f;
-    WriteFileBytes(f.host + "/3rdparty.dat", Lines({kEntryCall, kEntryName}));
+    WriteFileBytes(f.host + "/3rdparty.dat", Crlf({kEntryCall, kEntryName}));
     std::string program = "quillby";
     if (installedCopy) {
       program = f.casino + "/quillby";
@@ -418,7 +412,7 @@ TEST(QuillbyConfigEditor, SavesIntoTheInstalledCasinoDirectory) {
     // The editor reads the copy in the working directory, with lines 3-5 filled.
     TempDir work;
     WriteFileBytes(work / "config.dat",
-                   Lines({"Sysop", "My BBS", "three", "four", "five", f.host, f.casino}));
+                   Crlf({"Sysop", "My BBS", "three", "four", "five", f.host, f.casino}));
     ProgramResult r = Quillby(work.path(), "m" + c.keys + "q");
     ASSERT_EQ(r.exitCode, 0) << c.what;
     std::string saved = ReadFileBytes(f.casino + "/config.dat");
@@ -460,8 +454,8 @@ struct Options {
   int32_t baseWinLimit = 1000;
 };
 
-void Put(std::string& bytes, size_t at, int64_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+void Put(std::string& bytes, size_t at, int64_t value, size_t width) {
+  bytes.replace(at, width, LittleEndian(value, width));
 }
 
 std::string Encode(const Options& o) {
