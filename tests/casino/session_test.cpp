@@ -72,6 +72,17 @@ CasinoPlayer AfterPlainVisit(CasinoPlayer p) {
   return p;
 }
 
+// The day's figures as a visit leaves them when it starts the caller's day afresh.
+CasinoPlayer AfterDailyReset(CasinoPlayer p) {
+  p.hostDay = kDay;
+  p.playMinutesLeft = 10;
+  p.brokeBank = 0;
+  p.dayNet = 0;
+  p.lotteryPlayed = 0;
+  p.lotteryWon = 0;
+  return p;
+}
+
 void ExpectSameRecord(const CasinoPlayer& actual, const CasinoPlayer& expected) {
   EXPECT_EQ(actual.playerName, expected.playerName);
   EXPECT_EQ(actual.entryTotal, expected.entryTotal);
@@ -123,14 +134,8 @@ TEST_F(CasinoSession, NewOwnerOfARecordIsInitialisedAndKeepsFreeWord) {
   casino.WriteRecord(5, earlier);
   VisitAndLeave();
 
-  CasinoPlayer expected = AfterPlainVisit(earlier);
+  CasinoPlayer expected = AfterDailyReset(AfterPlainVisit(earlier));
   expected.playerName = "Bob            ";
-  expected.hostDay = kDay;
-  expected.playMinutesLeft = 10;
-  expected.brokeBank = 0;
-  expected.dayNet = 0;
-  expected.lotteryPlayed = 0;
-  expected.lotteryWon = 0;
   ExpectSameRecord(casino.ReadRecord(5), expected);
   EXPECT_EQ(std::filesystem::file_size(casino / "CASINO.PLY"), 5u * 61u);
 }
@@ -149,14 +154,7 @@ TEST_F(CasinoSession, ReturningCallerOnANewDayGetsTheDailyReset) {
   casino.WriteRecord(5, earlier);
   VisitAndLeave();
 
-  CasinoPlayer expected = AfterPlainVisit(earlier);
-  expected.hostDay = kDay;
-  expected.playMinutesLeft = 10;
-  expected.brokeBank = 0;
-  expected.dayNet = 0;
-  expected.lotteryPlayed = 0;
-  expected.lotteryWon = 0;
-  ExpectSameRecord(casino.ReadRecord(5), expected);
+  ExpectSameRecord(casino.ReadRecord(5), AfterDailyReset(AfterPlainVisit(earlier)));
 }
 
 TEST_F(CasinoSession, OwnershipIsAPrefixTestOnTheFirstFifteenCharacters) {
