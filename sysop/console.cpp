@@ -4,10 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/paths.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -154,8 +154,7 @@ std::string Console::ReadKey() {
 }
 
 bool IsKey(const std::string& key, char letter) {
-  return key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) ==
-                                std::toupper(static_cast<unsigned char>(letter));
+  return SameIgnoringCase(key, std::string_view(&letter, 1));
 }
 
 void UtilityHeader(Console& console, std::string_view subtitle) {
