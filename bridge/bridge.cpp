@@ -6,6 +6,7 @@
 #include "shared/file_error.h"
 #include "shared/host_player.h"
 #include "shared/layouts.h"
+#include "shared/number_text.h"
 #include "shared/text_file.h"
 
 namespace {
@@ -30,13 +31,13 @@ std::optional<int16_t> CheckedRecordNumber(Bridge& bridge, const RecordFile& pla
   std::optional<int16_t> record = TakeRecordNumber(bridge.recordArgument);
   if (!record) {
     Message(bridge, "Record number " + bridge.recordArgument + " is outside 0 to " +
-                        std::to_string(kMaxRecordNumber) + ".");
+                        IntText(kMaxRecordNumber) + ".");
     return std::nullopt;
   }
   int64_t count = players.RecordCount();
   if (*record >= count) {
-    Message(bridge, "Record number " + std::to_string(*record) + " is past the end of " +
-                        bridge.playerPath + " (" + std::to_string(count) + " records).");
+    Message(bridge, "Record number " + IntText(*record) + " is past the end of " +
+                        bridge.playerPath + " (" + IntText(count) + " records).");
     return std::nullopt;
   }
   return record;
@@ -111,8 +112,8 @@ int BridgeWrite(Bridge& bridge, RecordFile& players) {
   std::string error;
   std::optional<FormBValues> values = ParseFormB(lines, &error);
   if (!values) {
-    Message(bridge, bridge.exchangeName + ": " + error + "; player record " +
-                        std::to_string(*record) + " left unchanged.");
+    Message(bridge, bridge.exchangeName + ": " + error + "; player record " + IntText(*record) +
+                        " left unchanged.");
     return kFailed;
   }
   host.setGoldInHand(values->goldInHand);

@@ -52,8 +52,7 @@ std::string ReadLeadingBytes(const std::string& realPath, const std::string& sho
   close(fd);
   if (done < size)
     throw FileError("read", shownPath, 0,
-                    "read past end of file (" + std::to_string(done) + " of " +
-                        std::to_string(size) + " bytes)");
+                    "read past end of file (" + IntText(done) + " of " + IntText(size) + " bytes)");
   return bytes;
 }
 

@@ -145,7 +145,7 @@ void DoorKit::DrawStatusLine() {
 }
 
 std::string DoorKit::ScrollRegion() const {
-  return "\x1b[1;" + std::to_string(state_->Setting(6)) + "r";
+  return "\x1b[1;" + IntText(state_->Setting(6)) + "r";
 }
 
 void DoorKit::ShowOnStatusRow(int row, const std::string& text) {
@@ -452,7 +452,7 @@ void DoorKit::DoorInputLine(std::string_view prompt, std::string& result, int fo
   Emit(std::string(length, ' '));
   // The cursor goes back to the start of the field in every terminal mode,
   // as the casino's own texts carry ANSI sequences in every mode too.
-  if (length > 0) Emit("\x1b[" + std::to_string(length) + "D");
+  if (length > 0) Emit("\x1b[" + IntText(length) + "D");
   result.clear();
   for (;;) {
     std::string key = ReadKey();
@@ -584,7 +584,7 @@ void DoorKit::DosShell() {
   Emit("\r\n" + s.Message(26) + "\r\n");
   EmitLocal("\x1b[r\x1b[0m\x1b[2J\x1b[H");
   EmitLocal(LocalScreenTranslator().Translate("\r\n" + s.Message(27)));
-  EmitLocal("\x1b[" + std::to_string(s.Setting(11)) + ";1H");
+  EmitLocal("\x1b[" + IntText(s.Setting(11)) + ";1H");
   Flush();
   if (s.console) s.console->Suspend();
   RunCommand("/bin/sh");

@@ -23,7 +23,7 @@ constexpr const char* const kHighGlyphs[128] = {
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 std::string Csi(int a, char final) {
-  return "\x1b[" + std::to_string(a) + final;
+  return "\x1b[" + IntText(a) + final;
 }
 
 // Bytes that show as one character in the caller's view of code page 437.
@@ -95,7 +95,7 @@ std::string ColorBytes(TerminalMode mode, Attribute& current, int foreground, in
 std::string LocateBytes(TerminalMode mode, const Cursor& cursor, int row, int column) {
   switch (mode) {
     case TerminalMode::kAnsi:
-      return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+      return "\x1b[" + IntText(row) + ";" + IntText(column) + "H";
     case TerminalMode::kAvatar:
       return std::string{'\x16', '\x08', static_cast<char>(row), static_cast<char>(column)};
     case TerminalMode::kPlain:
@@ -274,8 +274,8 @@ std::string LocalScreenTranslator::AvatarCommand(int command, const std::string&
     case 7:
       return "\x1b[K";
     case 8:
-      return "\x1b[" + std::to_string(static_cast<unsigned char>(args[0])) + ";" +
-             std::to_string(static_cast<unsigned char>(args[1])) + "H";
+      return "\x1b[" + IntText(static_cast<unsigned char>(args[0])) + ";" +
+             IntText(static_cast<unsigned char>(args[1])) + "H";
     default:
       return "";
   }
@@ -379,7 +379,7 @@ std::string StatusRowBytes(int row, int column, std::string_view text, int attri
   std::string out =
       "\x1b"
       "7\x1b[" +
-      std::to_string(row) + ";" + std::to_string(column) + "H" + AttributeSgr(attribute);
+      IntText(row) + ";" + IntText(column) + "H" + AttributeSgr(attribute);
   for (char c : text) out += Cp437Glyph(static_cast<unsigned char>(c));
   return out +
          "\x1b"

@@ -67,8 +67,8 @@ std::optional<FormBValues> ParseFormB(const std::vector<std::string>& lines, std
     if (index < lines.size()) n = ParseFormBNumber(lines[index]);
     if (!n) {
       if (error != nullptr)
-        *error = index < lines.size() ? "line " + std::to_string(wanted[k]) + " is not a number"
-                                      : "line " + std::to_string(wanted[k]) + " is missing";
+        *error = index < lines.size() ? "line " + IntText(wanted[k]) + " is not a number"
+                                      : "line " + IntText(wanted[k]) + " is missing";
       return std::nullopt;
     }
     values[k] = *n;

@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/write_all.h"
 #include "shared/file_error.h"
+#include "shared/number_text.h"
 
 namespace {
 
@@ -71,9 +72,9 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
 std::vector<std::string> ReadTextLines(const std::string& path, size_t count) {
   std::vector<std::string> lines = ReadTextLines(path);
   if (lines.size() < count)
-    throw FileError("read", path, 0,
-                    "read past end of file (" + std::to_string(lines.size()) + " of " +
-                        std::to_string(count) + " lines)");
+    throw FileError(
+        "read", path, 0,
+        "read past end of file (" + IntText(lines.size()) + " of " + IntText(count) + " lines)");
   lines.resize(count);
   return lines;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/paths.h"
 #include "platform/write_all.h"
+#include "shared/number_text.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void Console::SetColor(int color) {
 }
 
 void Console::Locate(int row, int column) {
-  out_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  out_ += "\x1b[" + IntText(row) + ";" + IntText(column) + "H";
   atLineStart_ = column == 1;
 }
 
