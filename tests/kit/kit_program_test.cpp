@@ -4,16 +4,10 @@
 
 #include <algorithm>
 
+#include "tests/kit/test_door.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-const std::string kDoor = EWC_KIT_TEST_DOOR;
-
-std::string InfoFile(const std::string& minutes, const std::string& port = "COM1") {
-  return "1\r\n3\r\nx\r\ny\r\n" + minutes + "\r\n`4Bob\r\njohn\r\no'brien-smith jr.\r\n" + port +
-         "\r\n38400\r\n";
-}
 
 const std::string kGreeting = "\x1b[0m\x1b[2JHello John O'Brien-Smith Jr.\r\nCommand? ";
 
@@ -40,8 +34,8 @@ TEST(DoorProgram, RemoteSessionOverPipes) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFileBytes(dir / "info.1", InfoFile("20"));
-    ProgramResult r = RunProgram(kDoor, {"INFO.1"}, dir.path(), c.keys);
+    WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM1"));
+    ProgramResult r = RunProgram(kTestDoor, {"INFO.1"}, dir.path(), c.keys);
     EXPECT_EQ(r.exitCode, 0) << c.name;
     EXPECT_EQ(r.out, kGreeting + c.after) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
@@ -50,8 +44,8 @@ TEST(DoorProgram, RemoteSessionOverPipes) {
 
 TEST(DoorProgram, ClosingTheInputEndsTheDoorWithinASecond) {
   TempDir dir;
-  WriteFileBytes(dir / "info.1", InfoFile("20"));
-  ProgramResult r = RunProgram(kDoor, {"info.1"}, dir.path(), "", 5000);
+  WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM1"));
+  ProgramResult r = RunProgram(kTestDoor, {"info.1"}, dir.path(), "", 5000);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_LT(r.elapsedMs, 1000);
@@ -60,8 +54,8 @@ TEST(DoorProgram, ClosingTheInputEndsTheDoorWithinASecond) {
 
 TEST(DoorProgram, HugeMinutesAreTakenAsTheyStand) {
   TempDir dir;
-  WriteFileBytes(dir / "info.1", InfoFile("99999999"));
-  ProgramResult r = RunProgram(kDoor, {"info.1"}, dir.path(), "MQ");
+  WriteFileBytes(dir / "info.1", TestDoorInfo("99999999", "COM1"));
+  ProgramResult r = RunProgram(kTestDoor, {"info.1"}, dir.path(), "MQ");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("Minutes99999999\r\n"), std::string::npos);
 }
@@ -79,8 +73,8 @@ TEST(DoorProgram, IntakeFailureGoesToStandardErrorOnly) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    for (const std::string& f : c.files) WriteFileBytes(dir / f, InfoFile("20"));
-    ProgramResult r = RunProgram(kDoor, {c.argument}, dir.path(), "Q");
+    for (const std::string& f : c.files) WriteFileBytes(dir / f, TestDoorInfo("20", "COM1"));
+    ProgramResult r = RunProgram(kTestDoor, {c.argument}, dir.path(), "Q");
     EXPECT_NE(r.exitCode, 0) << c.argument;
     EXPECT_EQ(r.out, "") << c.argument;
     EXPECT_EQ(r.err, "\nERROR: " + c.shown + " not found or BBS type not recognized.\n")
@@ -107,7 +101,7 @@ TEST(DoorProgram, ShortOrOddDropFilesNeverCrashOrHang) {
   for (const Case& c : cases) {
     TempDir dir;
     WriteFileBytes(dir / c.file, c.bytes);
-    ProgramResult r = RunProgram(kDoor, {c.file}, dir.path(), "Q", 5000);
+    ProgramResult r = RunProgram(kTestDoor, {c.file}, dir.path(), "Q", 5000);
     EXPECT_FALSE(r.timedOut) << c.name;
     if (c.runs) {
       EXPECT_EQ(r.exitCode, 0) << c.name;
@@ -124,7 +118,7 @@ TEST(DoorProgram, ShortOrOddDropFilesNeverCrashOrHang) {
 
 TEST(DoorProgram, NoCommandLineIsLocalModeOnTheConsole) {
   TempDir dir;
-  ProgramResult r = RunProgram(kDoor, {}, dir.path(), "Q");
+  ProgramResult r = RunProgram(kTestDoor, {}, dir.path(), "Q");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("Unknown"), std::string::npos);
   EXPECT_NE(r.out.find("Local Mode"), std::string::npos);

@@ -9,13 +9,12 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/kit/test_door.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-const std::string kDoor = EWC_KIT_TEST_DOOR;
 
 // The test door with its standard streams held open by the test.
 class LiveDoor {
@@ -38,7 +37,7 @@ class LiveDoor {
       close(out[1]);
       signal(SIGPIPE, SIG_DFL);
       if (chdir(cwd.c_str()) != 0) _exit(126);
-      execl(kDoor.c_str(), kDoor.c_str(), "INFO.1", static_cast<char*>(nullptr));
+      execl(kTestDoor.c_str(), kTestDoor.c_str(), "INFO.1", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);

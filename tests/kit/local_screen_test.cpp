@@ -10,11 +10,10 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/kit/test_door.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-const std::string kDoor = EWC_KIT_TEST_DOOR;
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -33,8 +32,8 @@ class TmuxDoor {
   TmuxDoor(const TempDir& dir, const std::string& argument)
       : dir_(dir), socket_("ewc-kit-" + std::to_string(getpid())) {
     std::string script = "cd '" + dir.path() +
-                         "' && stty -g > before && sh -c 'echo \\$\\$ > pid; exec " + kDoor + " " +
-                         argument + "'; echo \\$? > rc; stty -g > after; sleep 120";
+                         "' && stty -g > before && sh -c 'echo \\$\\$ > pid; exec " + kTestDoor +
+                         " " + argument + "'; echo \\$? > rc; stty -g > after; sleep 120";
     Tmux("new-session -d -x 80 -y 25 -s door \"" + script + "\"");
   }
   ~TmuxDoor() { Tmux("kill-server"); }
@@ -72,11 +71,6 @@ class TmuxDoor {
   std::string socket_;
 };
 
-std::string InfoFile(const std::string& port) {
-  return "1\r\n3\r\nx\r\ny\r\n20\r\n`4Bob\r\njohn\r\no'brien-smith jr.\r\n" + port +
-         "\r\n38400\r\n";
-}
-
 class LocalScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,7 +80,7 @@ class LocalScreenTest : public ::testing::Test {
 
 TEST_F(LocalScreenTest, StatusLineAltCAndAltX) {
   TempDir dir;
-  WriteFileBytes(dir / "info.1", InfoFile("COM0"));
+  WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM0"));
   TmuxDoor door(dir, "INFO.1");
   ASSERT_TRUE(door.WaitFor("Command?"));
   std::vector<std::string> screen = door.Screen();
@@ -111,7 +105,7 @@ TEST_F(LocalScreenTest, StatusLineAltCAndAltX) {
 
 TEST_F(LocalScreenTest, AltJRunsAShellAndComesBack) {
   TempDir dir;
-  WriteFileBytes(dir / "info.1", InfoFile("COM0"));
+  WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM0"));
   TmuxDoor door(dir, "INFO.1");
   ASSERT_TRUE(door.WaitFor("Command?"));
   door.Keys("M-j");
@@ -137,8 +131,8 @@ TEST_F(LocalScreenTest, AltJRunsAShellAndComesBack) {
 
 TEST_F(LocalScreenTest, ADoorRunAsAChildGivesTheScreenBack) {
   TempDir dir;
-  WriteFileBytes(dir / "info.1", InfoFile("COM0"));
-  std::filesystem::create_symlink(kDoor, dir / "kit_test_door");
+  WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM0"));
+  std::filesystem::create_symlink(kTestDoor, dir / "kit_test_door");
   TmuxDoor door(dir, "INFO.1");
   ASSERT_TRUE(door.WaitFor("Command?"));
   door.Keys("D");
@@ -156,7 +150,7 @@ TEST_F(LocalScreenTest, ADoorRunAsAChildGivesTheScreenBack) {
 TEST_F(LocalScreenTest, SignalsPutTheTerminalBack) {
   for (int signo : {SIGTERM, SIGSEGV}) {
     TempDir dir;
-    WriteFileBytes(dir / "info.1", InfoFile("COM0"));
+    WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM0"));
     TmuxDoor door(dir, "INFO.1");
     ASSERT_TRUE(door.WaitFor("Command?"));
     kill(std::stoi(ReadFileBytes(dir / "pid")), signo);
@@ -180,7 +174,7 @@ TEST_F(LocalScreenTest, LocalModeWithoutACommandLine) {
 
 TEST_F(LocalScreenTest, RemoteModeOnATerminalLeavesItsModesAsTheyWere) {
   TempDir dir;
-  WriteFileBytes(dir / "info.1", InfoFile("COM1"));
+  WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM1"));
   TmuxDoor door(dir, "INFO.1");
   ASSERT_TRUE(door.WaitFor("Command?"));
   for (const std::string& row : door.Screen())
