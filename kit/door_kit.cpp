@@ -19,7 +19,7 @@ namespace {
 constexpr int kMaxPollMs = 1000;     // supervision runs at least once a second
 constexpr int kEscapeGapMs = 50;     // ESC and its letter come this close together
 constexpr size_t kFlushAt = 16384;   // a long send goes out in pieces of this size
-constexpr size_t kShowChunk = 1024;  // file display looks for P and S this often
+constexpr size_t kShowChunk = 1024;  // file display looks at the caller's keys this often
 constexpr int kTimeFieldColumn = 72;
 constexpr int kTimeFieldWidth = 9;
 constexpr int kTimeoutKey = -3;  // WaitByte: the deadline passed
