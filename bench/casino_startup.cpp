@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/record_file.h"
+#include "platform/text_file.h"
 #include "shared/casino_config.h"
 #include "shared/game_options.h"
 #include "shared/host_player.h"
 #include "shared/layouts.h"
-#include "shared/record_file.h"
-#include "shared/text_file.h"
 
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;

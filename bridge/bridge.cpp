@@ -2,12 +2,12 @@
 
 #include <cctype>
 
+#include "platform/file_error.h"
+#include "platform/number_text.h"
+#include "platform/text_file.h"
 #include "shared/exchange_file.h"
-#include "shared/file_error.h"
 #include "shared/host_player.h"
 #include "shared/layouts.h"
-#include "shared/number_text.h"
-#include "shared/text_file.h"
 
 namespace {
 

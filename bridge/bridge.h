@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "shared/record_file.h"
+#include "platform/record_file.h"
 
 // Creating the exchange file is tried this often, this far apart.
 constexpr int kCreateAttempts = 3;

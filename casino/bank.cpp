@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "shared/number_text.h"
+#include "platform/number_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "casino/limits.h"
-#include "shared/number_text.h"
+#include "platform/number_text.h"
 
 namespace {
 

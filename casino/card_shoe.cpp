@@ -5,7 +5,7 @@
 
 #include "casino/visit.h"
 #include "kit/door_kit.h"
-#include "shared/number_text.h"
+#include "platform/number_text.h"
 
 namespace {
 

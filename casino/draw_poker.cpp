@@ -6,8 +6,8 @@
 
 #include "casino/blackjack.h"
 #include "casino/limits.h"
+#include "platform/number_text.h"
 #include "shared/bytes.h"
-#include "shared/number_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-#include "shared/number_text.h"
+#include "platform/number_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "casino/blackjack.h"
-#include "shared/number_text.h"
+#include "platform/number_text.h"
 
 namespace {
 

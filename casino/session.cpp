@@ -4,18 +4,18 @@
 
 #include "casino/bank.h"
 #include "casino/blackjack.h"
-#include "casino/colour_codes.h"
 #include "casino/draw_poker.h"
 #include "casino/limits.h"
 #include "casino/lottery.h"
 #include "door/fexist.h"
+#include "platform/file_error.h"
+#include "platform/number_text.h"
+#include "platform/text_file.h"
 #include "shared/bytes.h"
 #include "shared/casino_config.h"
+#include "shared/colour_codes.h"
 #include "shared/exchange_file.h"
-#include "shared/file_error.h"
 #include "shared/layouts.h"
-#include "shared/number_text.h"
-#include "shared/text_file.h"
 
 namespace {
 

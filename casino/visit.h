@@ -11,9 +11,9 @@
 #include "door/door_call.h"
 #include "kit/door_kit.h"
 #include "platform/clock.h"
+#include "platform/record_file.h"
 #include "shared/casino_player.h"
 #include "shared/game_options.h"
-#include "shared/record_file.h"
 
 struct CasinoVisit {
   CasinoVisit(DoorKit& kit, Clock& clock, DoorCall call, uint64_t seed);

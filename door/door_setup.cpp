@@ -1,5 +1,7 @@
 #include "door/door_setup.h"
 
+#include "door/text_helpers.h"
+
 namespace {
 
 const std::string kCrLf = "\r\n";

@@ -7,12 +7,12 @@
 #include <cmath>
 
 #include "door/fexist.h"
-#include "kit/door_kit.h"
+#include "door/text_helpers.h"
+#include "platform/file_error.h"
+#include "platform/number_text.h"
 #include "platform/paths.h"
-#include "shared/file_error.h"
+#include "platform/text_file.h"
 #include "shared/layouts.h"
-#include "shared/number_text.h"
-#include "shared/text_file.h"
 
 namespace {
 

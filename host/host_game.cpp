@@ -6,15 +6,15 @@
 
 #include <cerrno>
 
-#include "casino/colour_codes.h"
 #include "platform/command.h"
+#include "platform/file_error.h"
+#include "platform/number_text.h"
 #include "platform/paths.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
 #include "platform/write_all.h"
-#include "shared/file_error.h"
+#include "shared/colour_codes.h"
 #include "shared/layouts.h"
-#include "shared/number_text.h"
-#include "shared/record_file.h"
-#include "shared/text_file.h"
 
 namespace {
 

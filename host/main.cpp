@@ -15,7 +15,7 @@
 #include <string>
 
 #include "host/host_game.h"
-#include "shared/file_error.h"
+#include "platform/file_error.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "kit/render.h"
 #include "kit/session_signals.h"
 #include "platform/command.h"
-#include "shared/file_error.h"
-#include "shared/number_text.h"
-#include "shared/text_file.h"
+#include "platform/file_error.h"
+#include "platform/number_text.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -597,35 +597,6 @@ void DoorKit::DosShell() {
   s.idleSinceMs = s.clock.MonotonicMs();
   s.idleWarned = false;
   DoorPrintLine("\r\n" + s.Message(28) + "\r\n");
-}
-
-// ---- plain helpers ---------------------------------------------------------
-
-std::string ProperName(std::string_view text) {
-  std::string out;
-  bool capital = true;
-  for (char c : text) {
-    char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    out += capital ? Upper(lower) : lower;
-    capital = c == '\'' || c == ' ' || c == '-' || c == '.';
-  }
-  return out;
-}
-
-std::vector<std::string> SplitWords(std::string_view text, int count, char separator) {
-  std::vector<std::string> words;
-  if (count <= 0) return words;
-  size_t start = 0;
-  while (static_cast<int>(words.size()) < count) {
-    size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) {
-      words.emplace_back(text.substr(start));
-      break;
-    }
-    words.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return words;
 }
 
 int DoorNetworkQuery() {

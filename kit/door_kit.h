@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "kit/caller_line.h"
 #include "platform/clock.h"
@@ -94,13 +93,6 @@ class DoorKit {
 
   std::unique_ptr<State> state_;
 };
-
-// Lower-cases the text, then upper-cases the first character and every
-// character after an apostrophe, blank, hyphen or full stop.
-std::string ProperName(std::string_view text);
-
-// Splits at `separator` into at most `count` words, keeping empty pieces.
-std::vector<std::string> SplitWords(std::string_view text, int count, char separator);
 
 int DoorNetworkQuery();
 int DoorMultitasker();

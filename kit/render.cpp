@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shared/number_text.h"
+#include "platform/number_text.h"
 
 namespace {
 

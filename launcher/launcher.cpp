@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/number_text.h"
 #include "platform/paths.h"
+#include "platform/text_file.h"
 #include "shared/casino_config.h"
 #include "shared/exchange_file.h"
-#include "shared/number_text.h"
-#include "shared/text_file.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_error.h"
 #include "platform/paths.h"
+#include "platform/text_file.h"
 #include "platform/write_all.h"
-#include "shared/file_error.h"
-#include "shared/text_file.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/record_file.h"
+#include "platform/record_file.h"
 
 int16_t GetInt16(const Bytes& b, size_t offset);
 uint16_t GetUint16(const Bytes& b, size_t offset);

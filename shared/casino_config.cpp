@@ -1,6 +1,6 @@
 #include "shared/casino_config.h"
 
-#include "shared/text_file.h"
+#include "platform/text_file.h"
 
 CasinoConfig ReadCasinoConfig(const std::string& path) {
   std::vector<std::string> l = ReadTextLines(path, 7);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/record_file.h"
+#include "platform/record_file.h"
 
 struct CasinoPlayer {
   std::string playerName = std::string(15, ' ');  // always 15 characters

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <limits>
 
+#include "platform/number_text.h"
+#include "platform/text_file.h"
 #include "shared/bytes.h"
 #include "shared/layouts.h"
-#include "shared/number_text.h"
-#include "shared/text_file.h"
 
 std::vector<std::string> FormALines(const ExchangeFormA& f) {
   return {IntText(f.recordNumber), f.hostName,          IntText(f.goldInHand),

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/record_file.h"
+#include "platform/record_file.h"
 
 struct GameOptions {
   int16_t spareWord = 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/record_file.h"
+#include "platform/record_file.h"
 
 class HostPlayerRecord {
  public:

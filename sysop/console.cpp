@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/write_all.h"
-#include "shared/number_text.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/number_text.h"
 #include "platform/paths.h"
 #include "shared/game_options.h"
 #include "shared/layouts.h"
-#include "shared/number_text.h"
 
 namespace {
 

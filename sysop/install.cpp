@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/command.h"
+#include "platform/file_error.h"
 #include "platform/paths.h"
+#include "platform/text_file.h"
 #include "platform/write_all.h"
-#include "shared/file_error.h"
-#include "shared/text_file.h"
 #include "sysop/editors.h"
 #include "sysop/error_trap.h"
 

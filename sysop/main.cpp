@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "shared/file_error.h"
+#include "platform/file_error.h"
 #include "sysop/editors.h"
 #include "sysop/error_trap.h"
 #include "sysop/install.h"

@@ -1,6 +1,6 @@
 #include "sysop/utility.h"
 
-#include "shared/file_error.h"
+#include "platform/file_error.h"
 #include "sysop/error_trap.h"
 
 void ReadConfig(Utility& utility, const std::string& path) {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/record_file.h"
+#include "platform/text_file.h"
 #include "shared/casino_config.h"
 #include "shared/layouts.h"
-#include "shared/record_file.h"
-#include "shared/text_file.h"
 
 CasinoDir::CasinoDir() {
   std::filesystem::create_directory(hostDir());

@@ -1,7 +1,7 @@
 #include "tests/casino/game_visit.h"
 
 #include "door/door_setup.h"
-#include "shared/number_text.h"
+#include "platform/number_text.h"
 
 GameVisit::GameVisit(uint64_t seed) {
   auto scripted = std::make_unique<ScriptedLine>(clock_);

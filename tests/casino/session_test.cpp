@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/text_file.h"
 #include "shared/casino_player.h"
 #include "shared/game_options.h"
-#include "shared/text_file.h"
 #include "tests/casino/casino_dir.h"
 #include "tests/support/run_program.h"
 

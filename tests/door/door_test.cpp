@@ -8,7 +8,8 @@
 #include "door/door_setup.h"
 #include "door/drop_file.h"
 #include "door/fexist.h"
-#include "shared/file_error.h"
+#include "door/text_helpers.h"
+#include "platform/file_error.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/host_game.h"
+#include "platform/record_file.h"
 #include "shared/layouts.h"
-#include "shared/record_file.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include "kit/door_kit.h"
 #include "platform/clock.h"
 #include "platform/command.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
 #include "shared/casino_config.h"
 #include "shared/casino_player.h"
 #include "shared/host_player.h"
 #include "shared/layouts.h"
-#include "shared/record_file.h"
-#include "shared/text_file.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "launcher/launcher.h"
+#include "platform/number_text.h"
 #include "platform/paths.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
 #include "shared/bytes.h"
 #include "shared/casino_player.h"
 #include "shared/host_player.h"
 #include "shared/layouts.h"
-#include "shared/number_text.h"
-#include "shared/record_file.h"
-#include "shared/text_file.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "shared/text_file.h"
+#include "platform/text_file.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_error.h"
+#include "platform/record_file.h"
 #include "shared/casino_player.h"
-#include "shared/file_error.h"
 #include "shared/game_options.h"
 #include "shared/host_player.h"
-#include "shared/record_file.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_error.h"
 #include "shared/casino_config.h"
 #include "shared/exchange_file.h"
-#include "shared/file_error.h"
 #include "tests/support/run_program.h"
 
 namespace {

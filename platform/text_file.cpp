@@ -1,14 +1,14 @@
-#include "shared/text_file.h"
+#include "platform/text_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/file_error.h"
+#include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/write_all.h"
-#include "shared/file_error.h"
-#include "shared/number_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Reading numbers from text, rounding into integer fields, and the two text
 // forms numbers are written in.
-#include "shared/number_text.h"
+#include "platform/number_text.h"
 
 #include <gtest/gtest.h>
 

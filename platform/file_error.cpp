@@ -1,4 +1,4 @@
-#include "shared/file_error.h"
+#include "platform/file_error.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "shared/record_file.h"
+#include "platform/record_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/file_error.h"
 #include "platform/paths.h"
-#include "shared/file_error.h"
 
 RecordFile::RecordFile(const std::string& path, size_t recordSize, Open mode)
     : path_(path), recordSize_(recordSize) {

@@ -1,4 +1,4 @@
-#include "shared/number_text.h"
+#include "platform/number_text.h"
 
 #include <cctype>
 #include <charconv>

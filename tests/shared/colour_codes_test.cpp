@@ -1,4 +1,4 @@
-#include "casino/colour_codes.h"
+#include "shared/colour_codes.h"
 
 #include <gtest/gtest.h>
 
