@@ -28,7 +28,7 @@ int RunDoorProgram(int argc, char** argv, const std::string& productBanner,
     body(*kit, call);
     kit->DoorExit();
   } catch (const DoorSessionEnd& end) {
-    return end.exitCode;
+    return end.exitCode();
   } catch (const std::exception& error) {
     kit.reset();  // the terminal is put back before the report
     std::cerr << program << ": " << error.what() << std::endl;

@@ -186,7 +186,7 @@ void DoorKit::CheckTime() {
     ShowOnStatusRow(24, s.Message(18));
     Emit("\a" + s.Message(19));
     HangUp();
-    DoorExit();
+    DoorExit(SessionEnd::kTime);
   }
 }
 
@@ -213,7 +213,7 @@ void DoorKit::PollChecks(Poll poll) {
     Flush();
     s.clock.Sleep(TicksToMs(54));
     HangUp();
-    DoorExit();
+    DoorExit(SessionEnd::kIdle);
   }
 }
 
@@ -226,7 +226,7 @@ void DoorKit::CarrierLoss() {
     Flush();
     s.clock.Sleep(TicksToMs(s.Setting(4)));
   }
-  EndSession(0);
+  EndSession(SessionEnd::kCarrier);
 }
 
 void DoorKit::HangUp() {
@@ -240,11 +240,11 @@ void DoorKit::HangUp() {
   }
 }
 
-void DoorKit::EndSession(int exitCode) {
+void DoorKit::EndSession(SessionEnd end) {
   state_->ended = true;
   Flush();
   Restore();
-  throw DoorSessionEnd{exitCode};
+  throw DoorSessionEnd{end};
 }
 
 void DoorKit::Restore() {
@@ -302,11 +302,11 @@ void DoorKit::SysopKey(char letter) {
   switch (std::tolower(static_cast<unsigned char>(letter))) {
     case 'r':
     case 'x':
-      if (s.Setting(12) == 1) DoorExit();
+      if (s.Setting(12) == 1) DoorExit(SessionEnd::kSysop);
       break;
     case 'h':
       HangUp();
-      DoorExit();
+      DoorExit(SessionEnd::kSysop);
     case 'j':
       DosShell();
       break;
@@ -537,8 +537,12 @@ int32_t DoorKit::DoorMinutesLeft() {
 }
 
 void DoorKit::DoorExit() {
+  DoorExit(SessionEnd::kLeft);
+}
+
+void DoorKit::DoorExit(SessionEnd end) {
   State& s = *state_;
-  if (s.ended) throw DoorSessionEnd{0};
+  if (s.ended) throw DoorSessionEnd{end};
   if (s.mode != TerminalMode::kPlain) Emit("\x1b[0m");
   s.color = Attribute{};
   if (s.local) {
@@ -546,7 +550,7 @@ void DoorKit::DoorExit() {
   } else {
     ShowOnStatusRow(25, CenteredStatusRow(s.Message(17)));
   }
-  EndSession(0);
+  EndSession(end);
 }
 
 void DoorKit::DoorWaitTicks(int ticks) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "kit/caller_line.h"
+#include "kit/session_end.h"
 #include "platform/clock.h"
 
 using DoorMessages = std::array<std::string, 37>;  // message n is [n - 1]
@@ -18,9 +19,11 @@ using DoorSettings = std::array<int16_t, 20>;      // setting n is [n - 1]
 
 // Thrown to end the program: by DoorExit and by every end the kit itself
 // decides (time used up, inactivity, carrier loss, Alt-H/R/X). The program's
-// main catches it and returns exitCode; nothing after the throw point runs.
+// main catches it and returns the end's exit status; nothing after the throw
+// point runs.
 struct DoorSessionEnd {
-  int exitCode = 0;
+  SessionEnd end = SessionEnd::kLeft;
+  int exitCode() const { return ExitStatusOf(end); }
 };
 
 class DoorKit {
@@ -49,6 +52,8 @@ class DoorKit {
   void DoorShowFile(const std::string& fileName, int pauseOnly);
   int32_t DoorMinutesLeft();
   [[noreturn]] void DoorExit();
+  // DoorExit for an end the kit decides: the same leaving, with its reason.
+  [[noreturn]] void DoorExit(SessionEnd end);
 
   // A supervised wait of `ticks` clock ticks (18.2 a second).
   void DoorWaitTicks(int ticks);
@@ -80,7 +85,7 @@ class DoorKit {
   void PollChecks(Poll poll);
   [[noreturn]] void CarrierLoss();
   void HangUp();
-  [[noreturn]] void EndSession(int exitCode);
+  [[noreturn]] void EndSession(SessionEnd end);
   void Restore();
   void DosShell();
   void SysopKey(char letter);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kit/session_end.h"
 #include "tests/kit/test_door.h"
 #include "tests/support/run_program.h"
 
@@ -47,7 +48,7 @@ TEST(DoorProgram, ClosingTheInputEndsTheDoorWithinASecond) {
   WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM1"));
   ProgramResult r = RunProgram(kTestDoor, {"info.1"}, dir.path(), "", 5000);
   EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, ExitStatusOf(SessionEnd::kCarrier));
   EXPECT_LT(r.elapsedMs, 1000);
   EXPECT_EQ(r.out, kGreeting);
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "kit/session_end.h"
 #include "tests/kit/test_door.h"
 #include "tests/support/run_program.h"
 
@@ -106,7 +107,7 @@ TEST(DoorSignals, HangupAtAPromptEndsWithinASecond) {
     ASSERT_TRUE(door.WaitFor("Command? "));
     auto sent = Steady::now();
     door.Signal(signo);
-    EXPECT_EQ(door.WaitExit(1000), 0) << signo;
+    EXPECT_EQ(door.WaitExit(1000), ExitStatusOf(SessionEnd::kCarrier)) << signo;
     EXPECT_LT(Steady::now() - sent, std::chrono::milliseconds(1000));
   }
 }
@@ -120,7 +121,7 @@ TEST(DoorSignals, HangupDuringATickWaitIsActedOnAtTheNextKeyWait) {
   ASSERT_TRUE(door.WaitFor("W\r\n"));  // sent as the one-second wait begins
   auto sent = Steady::now();
   door.Signal(SIGHUP);
-  EXPECT_EQ(door.WaitExit(3000), 0);
+  EXPECT_EQ(door.WaitExit(3000), ExitStatusOf(SessionEnd::kCarrier));
   EXPECT_GT(Steady::now() - sent, std::chrono::milliseconds(600)) << "the wait ran to its end";
   EXPECT_TRUE(door.WaitFor("W\r\nCommand? ")) << "back at the prompt before it ended";
 }

@@ -37,7 +37,7 @@ struct Session {
     try {
       body();
     } catch (const DoorSessionEnd& end) {
-      return end.exitCode;
+      return end.exitCode();
     }
     return -1;
   }
@@ -315,7 +315,7 @@ TEST(DoorKitSupervision, TwoMinuteWarningOnce) {
 TEST(DoorKitSupervision, OneMinuteCallerIsWarnedAtOnceAndEndsAfterAMinute) {
   Session s("1", "1");
   int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, ExitStatusOf(SessionEnd::kTime));
   EXPECT_EQ(s.line->output().find("\a\r\n" + kWarning2Min), 0u);
   EXPECT_NE(s.line->output().find("\a" + kTimeUp + "\x1b[0m"), std::string::npos);
   EXPECT_GE(s.clock.MonotonicMs(), 59000);
@@ -329,7 +329,7 @@ TEST(DoorKitSupervision, TimeLimitEndsAtAPrint) {
     s.kit->DoorPrint("x");
     ADD_FAILURE() << "the print past the time limit returned";
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, ExitStatusOf(SessionEnd::kTime));
   EXPECT_NE(s.line->output().find("x\a" + kTimeUp), std::string::npos);
 }
 
@@ -337,7 +337,7 @@ TEST(DoorKitSupervision, MinutesWithoutDigitsEndAboutASecondAfterSetUp) {
   for (const char* minutes : {"abc", ""}) {
     Session s("1", minutes);
     int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, ExitStatusOf(SessionEnd::kTime));
     EXPECT_NE(s.line->output().find(kTimeUp), std::string::npos) << minutes;
     EXPECT_GE(s.clock.MonotonicMs(), 900) << minutes;
     EXPECT_LE(s.clock.MonotonicMs(), 2100) << minutes;
@@ -364,7 +364,7 @@ TEST(DoorKitSupervision, InactivityWarnsAfter90AndHangsUpAfter120Seconds) {
 
   waitStart = s.clock.MonotonicMs();
   int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, ExitStatusOf(SessionEnd::kIdle));
   EXPECT_EQ(s.Count(kIdleWarning), 2u) << "once per wait";
   EXPECT_NE(s.line->output().find(kIdleHangUp + "\r\n\x1b[0m"), std::string::npos);
   int64_t idle = s.clock.MonotonicMs() - waitStart;
@@ -379,7 +379,7 @@ TEST(DoorKitSupervision, EndOfInputIsCarrierLoss) {
   EXPECT_EQ(s.kit->DoorGetKey(), "a");
   s.kit->DoorPrint("bye");
   int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, ExitStatusOf(SessionEnd::kCarrier));
   EXPECT_EQ(s.line->output(), "bye") << "no reset sequence for a caller who has gone";
   EXPECT_LT(s.clock.MonotonicMs(), 100);
 }
@@ -428,7 +428,7 @@ TEST(DoorKitLocal, TimeUsedUpShowsExceededAndHangsUp) {
   s.line->ClearOutput();
   s.clock.Advance(61000);
   int code = s.RunUntilEnd([&] { s.kit->DoorPrint("x"); });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, ExitStatusOf(SessionEnd::kTime));
   const std::string& out = s.line->output();
   size_t exceeded = out.find(
       "\x1b[24;1H\x1b[0;1;36;44mExceeded  \x1b"
@@ -450,7 +450,7 @@ TEST(DoorKitLocal, AltXLeavesAtOnceAndClearsTheScreen) {
   s.line->Type("\x1bx");
   s.line->ClearOutput();
   int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, ExitStatusOf(SessionEnd::kSysop));
   EXPECT_EQ(s.line->output(), "\x1b[0m\x1b[r\x1b[0m\x1b[2J\x1b[H\x1b[r\x1b[0m");
   EXPECT_EQ(s.Count("Hanging Up"), 0u);
 }
@@ -459,7 +459,7 @@ TEST(DoorKitLocal, AltHHangsUpFirst) {
   Session s("1", "20", "0");
   s.line->Type("\x1bh");
   int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, ExitStatusOf(SessionEnd::kSysop));
   EXPECT_NE(
       s.line->output().find("\x1b[25;1H\x1b[0;1;36;44m" + std::string(33, ' ') + " Hanging Up..."),
       std::string::npos);

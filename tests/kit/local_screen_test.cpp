@@ -97,7 +97,7 @@ TEST_F(LocalScreenTest, StatusLineAltCAndAltX) {
 
   door.Keys("M-x");
   ASSERT_TRUE(door.WaitForExit());
-  EXPECT_EQ(ReadFileBytes(dir / "rc"), "0\n");
+  EXPECT_EQ(ReadFileBytes(dir / "rc"), "23\n");
   EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after"))
       << "terminal modes put back";
   for (const std::string& row : door.Screen()) EXPECT_EQ(row.find("Hanging"), std::string::npos);
@@ -156,7 +156,7 @@ TEST_F(LocalScreenTest, SignalsPutTheTerminalBack) {
     kill(std::stoi(ReadFileBytes(dir / "pid")), signo);
     ASSERT_TRUE(door.WaitForExit()) << signo;
     EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after")) << signo;
-    EXPECT_EQ(ReadFileBytes(dir / "rc"), signo == SIGTERM ? "0\n" : "139\n");
+    EXPECT_EQ(ReadFileBytes(dir / "rc"), signo == SIGTERM ? "22\n" : "139\n");
   }
 }
 
