@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 struct DoorCall {
   std::string dropFilePath;   // the command line, leading blanks removed, upper-cased
@@ -19,3 +21,13 @@ struct DoorCall {
 // The node number: all the digits at the end of the drop file's path
 // (INFO.12 gives 12, INFO.1 gives 1, no trailing digit gives 0).
 int NodeNumber(const std::string& dropFilePath);
+
+// The highest host player number: its casino record (number + 1) must fit
+// the 16-bit record number.
+constexpr int kHighestHostPlayerNumber = 32766;
+
+// The host player number on the drop file's first line, read the one way the
+// casino and the launcher both read it: decimal digits with blanks around
+// them, 0 to kHighestHostPlayerNumber. Nothing for any other text ("2.0",
+// "2e0", "&H2", "-1", "1 x", an empty line), which names no record.
+std::optional<int> HostPlayerNumber(std::string_view firstLine);

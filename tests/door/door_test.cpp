@@ -206,6 +206,17 @@ TEST(NodeNumber, AllTrailingDigits) {
   for (const auto& [path, node] : cases) EXPECT_EQ(NodeNumber(path), node) << path;
 }
 
+TEST(HostPlayerNumber, OnlyAWholeNumberInRangeNamesARecord) {
+  const std::pair<std::string, std::optional<int>> cases[] = {
+      {"0", 0},         {"4", 4},      {" 12 ", 12},         {"007", 7},
+      {"32766", 32766}, {"32767", {}}, {"99999999999", {}},  {"", {}},
+      {"   ", {}},      {"-1", {}},    {"+1", {}},           {"2.0", {}},
+      {"2e0", {}},      {"&H2", {}},   {"1 victim.txt", {}}, {"1\t", {}},
+      {"Sysop", {}},
+  };
+  for (const auto& [line, number] : cases) EXPECT_EQ(HostPlayerNumber(line), number) << line;
+}
+
 TEST(ProperName, CapitalAfterApostropheBlankHyphenPoint) {
   const std::pair<std::string, std::string> cases[] = {
       {"john o'brien-smith jr.", "John O'Brien-Smith Jr."},
