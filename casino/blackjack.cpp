@@ -82,10 +82,30 @@ void ClearHands(CasinoVisit& visit) {
   }
 }
 
-void DealAndShow(CasinoVisit& visit, Hand& hand, int slot, int row) {
-  DealCard(visit, hand, slot);
+void ShowCard(CasinoVisit& visit, const Hand& hand, int slot, int row) {
   const Card& card = hand.Slot(slot);
   DrawCardFace(visit.kit, row, SlotOffset(slot), card.rank, card.suit);
+}
+
+void DealAndShow(CasinoVisit& visit, Hand& hand, int slot, int row) {
+  DealCard(visit, hand, slot);
+  ShowCard(visit, hand, slot, row);
+}
+
+// The caller's two cards and the dealer's open one, all dealt before any is
+// shown, so a hand cut short while they are drawn is still a whole deal.
+// The hole card is dealt only when the dealer plays.
+void DealOpeningCards(CasinoVisit& visit) {
+  DealCard(visit, visit.playerHand, 1);
+  DealCard(visit, visit.playerHand, 2);
+  DealCard(visit, visit.dealerHand, 2);
+}
+
+void ShowOpeningCards(CasinoVisit& visit) {
+  ShowCard(visit, visit.playerHand, 1, kPlayerRow);
+  ShowCard(visit, visit.playerHand, 2, kPlayerRow);
+  DrawCardBack(visit.kit, kDealerRow, SlotOffset(1));
+  ShowCard(visit, visit.dealerHand, 2, kDealerRow);
 }
 
 // The caller hits until standing, five cards or a bust: true when bust.
@@ -106,29 +126,52 @@ bool CallersTurn(CasinoVisit& visit) {
   }
 }
 
+// The dealer stands on every 17 and on five cards.
+bool DealerDraws(const Hand& dealer) {
+  return dealer.Slot(5).rank == 0 && HandValue(dealer) < 17;
+}
+
 // The hole card, then the dealer draws to 17 or five cards.
 void DealersTurn(CasinoVisit& visit) {
   DealAndShow(visit, visit.dealerHand, 1, kDealerRow);
   for (int next = 3;; ++next) {
     ShowTotals(visit);
-    if (next == 6 || HandValue(visit.dealerHand) >= 17) return;
+    if (!DealerDraws(visit.dealerHand)) return;
     DealAndShow(visit, visit.dealerHand, next, kDealerRow);
   }
+}
+
+// The dealer's turn without a screen, from wherever it stands: the hole
+// card when it is not dealt yet, then the cards the dealer still draws.
+void DealerPlaysOut(CasinoVisit& visit) {
+  Hand& dealer = visit.dealerHand;
+  if (dealer.Slot(1).rank == 0) DealCard(visit, dealer, 1);
+  for (int next = 3; DealerDraws(dealer); ++next) {
+    if (dealer.Slot(next).rank == 0) DealCard(visit, dealer, next);
+  }
+}
+
+// The hand of a caller the kit has ended the session for, finished as if
+// the caller had stood: the dealer plays out unless the caller is bust, and
+// the hand is paid and saved. Nothing is shown; the caller is gone.
+void FinishHandOfAGoneCaller(CasinoVisit& visit) {
+  if (HandValue(visit.playerHand) <= 21) DealerPlaysOut(visit);
+  SettleWager(visit);
 }
 
 void PlayHand(CasinoVisit& visit) {
   if (visit.shoe.dealtCount > kMostDealtBeforeHand) ResetShoe(visit.shoe);
   ClearHands(visit);
-  DealAndShow(visit, visit.playerHand, 1, kPlayerRow);
-  DealAndShow(visit, visit.playerHand, 2, kPlayerRow);
-  // The hole card is dealt only when the dealer plays.
-  DrawCardBack(visit.kit, kDealerRow, SlotOffset(1));
-  DealAndShow(visit, visit.dealerHand, 2, kDealerRow);
-  if (!CallersTurn(visit)) DealersTurn(visit);
+  DealOpeningCards(visit);
+  try {
+    ShowOpeningCards(visit);
+    if (!CallersTurn(visit)) DealersTurn(visit);
+  } catch (const DoorSessionEnd&) {
+    FinishHandOfAGoneCaller(visit);
+    throw;
+  }
   SettleHand(visit);
 }
-
-enum class Outcome { kWin, kLoss, kPush };
 
 }  // namespace
 
@@ -158,54 +201,62 @@ void ShowTotals(CasinoVisit& visit) {
   kit.DoorPrintLine("Player has" + SignedText(HandValue(visit.playerHand)));
 }
 
-void SettleHand(CasinoVisit& visit) {
-  DoorKit& kit = visit.kit;
+BlackjackSettlement SettleWager(CasinoVisit& visit) {
   const Hand& player = visit.playerHand;
   const Hand& dealer = visit.dealerHand;
   const int playerTotal = HandValue(player);
   const int dealerTotal = HandValue(dealer);
   const bool playerFive = player.Slot(5).rank != 0;
   const bool dealerFive = dealer.Slot(5).rank != 0;
-  kit.DoorColor(9, 0);
-  kit.DoorLocate(12, 3);
-  Outcome outcome;
+  BlackjackSettlement settlement;
   if (playerTotal > 21) {
-    kit.DoorPrint("You Busted ");
-    outcome = Outcome::kLoss;
+    settlement.bust = "You Busted ";
+    settlement.outcome = HandOutcome::kLoss;
   } else if (dealerTotal > 21) {
-    kit.DoorPrint("Dealer Busted ");
-    outcome = Outcome::kWin;
+    settlement.bust = "Dealer Busted ";
+    settlement.outcome = HandOutcome::kWin;
   } else if (IsBlackjack(dealer)) {
-    outcome = IsBlackjack(player) ? Outcome::kPush : Outcome::kLoss;
+    settlement.outcome = IsBlackjack(player) ? HandOutcome::kPush : HandOutcome::kLoss;
   } else if (IsBlackjack(player)) {
     // A natural pays two coins per coin wagered.
     visit.tableWager = RoundToInt32(2.0 * visit.tableWager);
-    outcome = Outcome::kWin;
+    settlement.outcome = HandOutcome::kWin;
   } else if (playerFive && !dealerFive) {
-    outcome = Outcome::kWin;
+    settlement.outcome = HandOutcome::kWin;
   } else if (dealerFive && !playerFive) {
-    outcome = Outcome::kLoss;
+    settlement.outcome = HandOutcome::kLoss;
   } else if (playerTotal < dealerTotal) {
-    outcome = Outcome::kLoss;
+    settlement.outcome = HandOutcome::kLoss;
   } else if (playerTotal > dealerTotal) {
-    outcome = Outcome::kWin;
+    settlement.outcome = HandOutcome::kWin;
   } else {
-    outcome = Outcome::kPush;
+    settlement.outcome = HandOutcome::kPush;
   }
-  switch (outcome) {
-    case Outcome::kWin:
-      ChangeGoldInHand(visit.player, visit.tableWager);
+  if (settlement.outcome == HandOutcome::kWin) ChangeGoldInHand(visit.player, visit.tableWager);
+  if (settlement.outcome == HandOutcome::kLoss) {
+    ChangeGoldInHand(visit.player, -int64_t{visit.tableWager});
+  }
+  SaveSettledHand(visit);
+  return settlement;
+}
+
+void SettleHand(CasinoVisit& visit) {
+  DoorKit& kit = visit.kit;
+  const BlackjackSettlement settlement = SettleWager(visit);
+  kit.DoorColor(9, 0);
+  kit.DoorLocate(12, 3);
+  if (!settlement.bust.empty()) kit.DoorPrint(settlement.bust);
+  switch (settlement.outcome) {
+    case HandOutcome::kWin:
       kit.DoorPrint("You win" + SignedText(visit.tableWager) + " Gold");
       break;
-    case Outcome::kLoss:
-      ChangeGoldInHand(visit.player, -int64_t{visit.tableWager});
+    case HandOutcome::kLoss:
       kit.DoorPrint("You loose" + SignedText(visit.tableWager) + " Gold");
       break;
-    case Outcome::kPush:
+    case HandOutcome::kPush:
       kit.DoorPrint("No winner this hand!");
       break;
   }
-  SavePlayer(visit);
   CheckWinningsLimit(visit);
 }
 
@@ -223,6 +274,9 @@ WagerCheck CheckWager(const CasinoVisit& visit, const std::string& reply, WagerP
   } else if (visit.maxBet > 0 && number > visit.maxBet) {
     check.refusal = {"", "  Very funny, the Sysop has set a\x1b[0;31m" + SignedText(visit.maxBet) +
                              " \x1b[0;32mGold coins Limit!"};
+  } else if (number == 0) {
+    // 0 leaves the table whatever the purse holds, a negative one included.
+    check.accepted = true;
   } else if (prompt == WagerPrompt::kFirst && number > gold) {
     check.refusal = {
         "", "  Very funny, you only have\x1b[1;32m" + SignedText(gold) + " \x1b[0;32mGold coins!"};

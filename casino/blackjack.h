@@ -18,8 +18,19 @@ int16_t HandValue(const Hand& hand);
 // "Dealer has" and "Player has" with the totals of both hands.
 void ShowTotals(CasinoVisit& visit);
 
-// Decides the hand, pays or collects tableWager, shows the result, saves the
-// record and applies the winnings limit.
+enum class HandOutcome { kWin, kLoss, kPush };
+
+struct BlackjackSettlement {
+  HandOutcome outcome = HandOutcome::kPush;
+  std::string bust;  // "You Busted " or "Dealer Busted " when one did
+};
+
+// Decides the hand, pays or collects tableWager (doubled first for a
+// natural) and saves the record with the hand's totals. Nothing is shown,
+// so a hand whose caller has gone is settled the same way.
+BlackjackSettlement SettleWager(CasinoVisit& visit);
+
+// SettleWager, then the result on the screen and the winnings limit.
 void SettleHand(CasinoVisit& visit);
 
 // The two wager prompts: the first after B at the entrance, the next after a hand.

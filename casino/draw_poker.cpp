@@ -106,6 +106,10 @@ void ShowCard(CasinoVisit& visit, int slot) {
 }
 
 // Deals five fresh cards, lets the caller mark discards and replaces them.
+// Cards are dealt before they are shown, so the hand always holds a whole
+// deal, or a whole draw once D or S was pressed. When the kit ends the
+// session meanwhile, that hand is paid and saved as it stands (the cards
+// held, no further draw) before the end goes on.
 void DealAndDraw(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
   std::array<int16_t, kSlots> discardFlags{};
@@ -113,32 +117,37 @@ void DealAndDraw(CasinoVisit& visit) {
   for (int slot = 1; slot <= kSlots; ++slot) {
     discardFlags[slot - 1] = 0;
     DealCard(visit, visit.playerHand, slot);
-    ShowCard(visit, slot);
   }
-  for (;;) {
-    kit.DoorLocate(22, 1);
-    kit.DoorColor(2, 0);
-    const std::string key = kit.DoorPromptKey(
-        "  (\x1b[35mD\x1b[32m)raw, (\x1b[35m1-5\x1b[32m) To Discard, (\x1b[35m1-5\x1b[32m) To "
-        "Cancel, (\x1b[35mS\x1b[32m)tand Fat",
-        "SD12345", 0);
-    if (key == "D" || key == "S") break;
-    const int slot = key[0] - '0';
-    int16_t& flag = discardFlags[slot - 1];
-    if (flag == 1) {
-      flag = 0;
-      ShowCard(visit, slot);
-    } else {
-      flag = 1;
-      DrawCardBack(kit, kCardRow, SlotOffset(slot));
+  try {
+    for (int slot = 1; slot <= kSlots; ++slot) ShowCard(visit, slot);
+    for (;;) {
+      kit.DoorLocate(22, 1);
+      kit.DoorColor(2, 0);
+      const std::string key = kit.DoorPromptKey(
+          "  (\x1b[35mD\x1b[32m)raw, (\x1b[35m1-5\x1b[32m) To Discard, (\x1b[35m1-5\x1b[32m) To "
+          "Cancel, (\x1b[35mS\x1b[32m)tand Fat",
+          "SD12345", 0);
+      if (key == "D" || key == "S") break;
+      const int slot = key[0] - '0';
+      int16_t& flag = discardFlags[slot - 1];
+      if (flag == 1) {
+        flag = 0;
+        ShowCard(visit, slot);
+      } else {
+        flag = 1;
+        DrawCardBack(kit, kCardRow, SlotOffset(slot));
+      }
     }
-  }
-  // The discards stay out of the shoe, so no replacement repeats a card.
-  for (int slot = 1; slot <= kSlots; ++slot) {
-    if (discardFlags[slot - 1] == 1) {
-      DealCard(visit, visit.playerHand, slot);
-      ShowCard(visit, slot);
+    // The discards stay out of the shoe, so no replacement repeats a card.
+    for (int slot = 1; slot <= kSlots; ++slot) {
+      if (discardFlags[slot - 1] == 1) DealCard(visit, visit.playerHand, slot);
     }
+    for (int slot = 1; slot <= kSlots; ++slot) {
+      if (discardFlags[slot - 1] == 1) ShowCard(visit, slot);
+    }
+  } catch (const DoorSessionEnd&) {
+    SettlePokerWager(visit, EvaluateHand(visit.playerHand));
+    throw;
   }
 }
 
@@ -210,72 +219,78 @@ HandEvaluation EvaluateHand(Hand& hand) {
   return evaluation;
 }
 
-void PayHand(CasinoVisit& visit, HandEvaluation evaluation) {
-  DoorKit& kit = visit.kit;
+PokerSettlement SettlePokerWager(CasinoVisit& visit, HandEvaluation evaluation) {
   const GameOptions& o = visit.options;
-  const int32_t wager = visit.tableWager;
-  int score = evaluation.handScore;
-  std::string name;
+  PokerSettlement settlement;
+  settlement.handScore = evaluation.handScore;
   int64_t figure = 0;  // the return in wagers
-  switch (score) {
+  switch (evaluation.handScore) {
     case 2:
-      name = GroupName("Pair of", evaluation.groupRank);
+      settlement.name = GroupName("Pair of", evaluation.groupRank);
       if (evaluation.groupRank == 1 || evaluation.groupRank >= o.minWinningPair) {
         figure = 1;
       } else {
-        score = 0;  // too small a pair: the wager is lost, the name stays
+        settlement.handScore = 0;  // too small a pair: the wager is lost, the name stays
       }
       break;
     case 4:
-      name = "2 Pair";
+      settlement.name = "2 Pair";
       figure = o.payTwoPair;
       break;
     case 6:
-      name = GroupName("Three", evaluation.groupRank);
+      settlement.name = GroupName("Three", evaluation.groupRank);
       figure = o.payThreeOfKind;
       break;
     case 8:
-      name = "Fullhouse";
+      settlement.name = "Fullhouse";
       figure = o.payFullHouse;
       break;
     case 10:
-      name = GroupName("Four", evaluation.groupRank);
+      settlement.name = GroupName("Four", evaluation.groupRank);
       figure = o.payFourOfKind;
       break;
     case 12:
-      name = "Straight";
+      settlement.name = "Straight";
       figure = o.payStraight;
       break;
     case 14:
-      name = "Flush";
+      settlement.name = "Flush";
       figure = o.payFlush;
       break;
     case 16:
-      name = "Straight Flush";
+      settlement.name = "Straight Flush";
       figure = o.payStraightFlush;
       break;
     case 20:
-      name = "Royal Flush";
+      settlement.name = "Royal Flush";
       figure = o.payRoyalFlush;
       break;
     default:
-      name = "Nothing";
+      settlement.name = "Nothing";
       break;
   }
   // The return is 32 bits; a pay figure times a large wager stops at its end.
-  const int32_t payout = RoundToInt32(static_cast<double>(figure * wager));
+  settlement.payout = RoundToInt32(static_cast<double>(figure * visit.tableWager));
+  ChangeGoldInHand(visit.player, int64_t{settlement.payout} - visit.tableWager);
+  SaveSettledHand(visit);
+  return settlement;
+}
+
+void PayHand(CasinoVisit& visit, HandEvaluation evaluation) {
+  DoorKit& kit = visit.kit;
+  const int32_t wager = visit.tableWager;
+  const PokerSettlement settlement = SettlePokerWager(visit, evaluation);
+  const std::string& name = settlement.name;
   kit.DoorColor(14, 0);
   kit.DoorLocate(20, 3);
-  if (score == 2) {
+  if (settlement.handScore == 2) {
     kit.DoorPrint(name + "\x1b[32m You break even this hand");
-  } else if (score > 0) {
-    kit.DoorPrint(name + "\x1b[32m You win\x1b[35m" + SignedText(int64_t{payout} - wager) +
-                  "\x1b[32m Gold");
+  } else if (settlement.handScore > 0) {
+    kit.DoorPrint(name + "\x1b[32m You win\x1b[35m" +
+                  SignedText(int64_t{settlement.payout} - wager) + "\x1b[32m Gold");
   } else {
     kit.DoorPrint(name + "\x1b[32m You loose\x1b[35m" + SignedText(wager) + " \x1b[32mGold");
   }
-  ChangeGoldInHand(visit.player, int64_t{payout} - wager);
-  SavePlayer(visit);
   CheckWinningsLimit(visit);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "casino/card_shoe.h"
 #include "casino/visit.h"
@@ -26,6 +27,16 @@ struct HandEvaluation {
 // (the suits stay in their slots).
 HandEvaluation EvaluateHand(Hand& hand);
 
-// Names the hand, settles tableWager by the pay table, shows the result,
-// saves the record and applies the winnings limit.
+struct PokerSettlement {
+  std::string name;       // "Pair of Tens", "Fullhouse", "Nothing", ...
+  int16_t handScore = 0;  // 0 also for a pair too small to pay
+  int32_t payout = 0;     // the return, the wager included
+};
+
+// Names the hand and settles tableWager by the pay table, saving the record
+// with the hand's totals. Nothing is shown, so a hand whose caller has gone
+// is settled the same way.
+PokerSettlement SettlePokerWager(CasinoVisit& visit, HandEvaluation evaluation);
+
+// SettlePokerWager, then the result on the screen and the winnings limit.
 void PayHand(CasinoVisit& visit, HandEvaluation evaluation);

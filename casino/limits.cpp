@@ -89,16 +89,30 @@ void ChargePlayTime(CasinoVisit& visit) {
   visit.lastChargeTime = now;
 }
 
-void CheckWinningsLimit(CasinoVisit& visit) {
-  CasinoPlayer& player = visit.player;
+void UpdateTableTotals(CasinoPlayer& player) {
   player.currentTotal = GoldTotal(player);
   player.sessionNet = ClampToInt32(static_cast<int64_t>(player.currentTotal) - player.entryTotal);
-  const int64_t dayTotal = static_cast<int64_t>(player.dayNet) + player.sessionNet;
-  if (dayTotal > visit.maxWinnings && visit.maxWinnings > 0) ShowBrokeTheBank(visit);
+}
+
+bool WinningsLimitPassed(const CasinoVisit& visit) {
+  const int64_t dayTotal = static_cast<int64_t>(visit.player.dayNet) + visit.player.sessionNet;
+  return dayTotal > visit.maxWinnings && visit.maxWinnings > 0;
+}
+
+void SaveSettledHand(CasinoVisit& visit) {
+  UpdateTableTotals(visit.player);
+  if (WinningsLimitPassed(visit)) visit.player.brokeBank = 1;
+  SavePlayer(visit);
+}
+
+void CheckWinningsLimit(CasinoVisit& visit) {
+  if (WinningsLimitPassed(visit)) ShowBrokeTheBank(visit);
 }
 
 void ShowBrokeTheBank(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
+  visit.player.brokeBank = 1;
+  SavePlayer(visit);
   kit.DoorClearScreen();
   kit.DoorColor(15, 0);
   kit.DoorPrintLine("Ember Wyvern Casino \x1b[1;32mBroke the Bank");
@@ -117,8 +131,6 @@ void ShowBrokeTheBank(CasinoVisit& visit) {
   kit.DoorLocate(22, 1);
   kit.DoorPrintLine(kit.DoorCenter("Press A Key"));
   kit.DoorGetKey();
-  visit.player.brokeBank = 1;
-  SavePlayer(visit);
   SaveAndLeave(visit);
 }
 

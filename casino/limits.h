@@ -27,11 +27,26 @@ void RefreshBbsMinutesLeft(CasinoVisit& visit);
 // day's minutes are used up. Not charged while the day has no limit.
 void ChargePlayTime(CasinoVisit& visit);
 
-// After a settled hand: updates currentTotal and sessionNet in memory and
-// ends the visit through ShowBrokeTheBank when the day's net gold is above
-// maxWinnings.
+// currentTotal = goldInHand + goldInBank and sessionNet = currentTotal -
+// entryTotal, in memory.
+void UpdateTableTotals(CasinoPlayer& player);
+
+// True when the day's net gold (dayNet + sessionNet) is above maxWinnings
+// while a cap is set.
+bool WinningsLimitPassed(const CasinoVisit& visit);
+
+// The save after a settled hand, whose gold is already in goldInHand: the
+// totals and, when the hand passed the winnings limit, brokeBank go into the
+// same write, so a caller who goes after the hand keeps its result in
+// dayNet and is turned away for the day all the same.
+void SaveSettledHand(CasinoVisit& visit);
+
+// After a settled hand: ends the visit through ShowBrokeTheBank when the
+// day's net gold is above maxWinnings.
 void CheckWinningsLimit(CasinoVisit& visit);
 
+// brokeBank is set and saved before the screen shows, so a caller who hangs
+// up on it is turned away for the rest of the day.
 [[noreturn]] void ShowBrokeTheBank(CasinoVisit& visit);
 [[noreturn]] void ShowTooTired(CasinoVisit& visit);
 

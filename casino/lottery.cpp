@@ -52,28 +52,50 @@ void PickNumbers(DoorKit& kit, std::array<int16_t, kNumbers>& picks) {
   }
 }
 
-// The six winning numbers, shown one by one; gives the count of matches.
-int DrawWinningNumbers(CasinoVisit& visit, const std::array<int16_t, kNumbers>& picks) {
-  DoorKit& kit = visit.kit;
-  std::array<int, kNumbers> winning{};
-  int matches = 0;
+// The six winning numbers, all different, in the order they are shown.
+using WinningNumbers = std::array<int, kNumbers>;
+
+WinningNumbers DrawWinningNumbers(CasinoVisit& visit) {
+  WinningNumbers winning{};
   for (int k = 0; k < kNumbers; ++k) {
-    kit.DoorWaitTicks(10);
     int number = RandomWhole(visit, 1, kHighestNumber);
     while (std::find(winning.begin(), winning.begin() + k, number) != winning.begin() + k) {
       number = RandomWhole(visit, 1, kHighestNumber);
     }
     winning[k] = number;
+  }
+  return winning;
+}
+
+int CountMatches(const WinningNumbers& winning, const std::array<int16_t, kNumbers>& picks) {
+  int matches = 0;
+  for (int number : winning)
+    matches += static_cast<int>(std::count(picks.begin(), picks.end(), number));
+  return matches;
+}
+
+// The winning numbers one by one, a matched one in yellow.
+void ShowWinningNumbers(DoorKit& kit, const WinningNumbers& winning,
+                        const std::array<int16_t, kNumbers>& picks) {
+  for (int number : winning) {
+    kit.DoorWaitTicks(10);
     for (int16_t pick : picks) {
-      if (pick == number) {
-        kit.DoorColor(14, 0);
-        ++matches;
-      }
+      if (pick == number) kit.DoorColor(14, 0);
     }
     kit.DoorPrint(SignedText(number));
     kit.DoorColor(15, 0);
   }
-  return matches;
+}
+
+// The prize goes into the hand. What it added is counted into entryTotal as
+// well, which keeps it out of the table winnings (sessionNet and the winnings
+// limit); the launcher reports the prize on its own news line.
+void PayPrize(CasinoPlayer& player, int32_t prize) {
+  player.lotteryWon = prize;
+  const int32_t goldBefore = player.goldInHand;
+  ChangeGoldInHand(player, prize);
+  player.entryTotal =
+      RoundToInt32(static_cast<double>(player.entryTotal) + player.goldInHand - goldBefore);
 }
 
 }  // namespace
@@ -97,38 +119,42 @@ void VisitLottery(CasinoVisit& visit) {
     const std::string key = kit.DoorPromptKey("", "YNQ", 0);
     kit.DoorPrintLine("");
     std::array<int16_t, kNumbers> picks{};
+    bool ticket = false;
     if (key == "Y") {
       if (player.goldInHand < kTicketPrice) {
         kit.DoorPrintLine("");
         kit.DoorPrintLine("Sorry you don't have 10 gold!");
       } else {
-        player.goldInHand -= kTicketPrice;
+        // A caller who goes while picking has bought nothing: the ticket is
+        // paid only with the save below.
         PickNumbers(kit, picks);
-        kit.DoorPrintLine("");
-        kit.DoorPrint("Your numbers are..");
-        kit.DoorColor(15, 0);
-        for (int16_t pick : picks) kit.DoorPrint(SignedText(pick));
-        player.lotteryPlayed = 1;
+        ticket = true;
       }
+    }
+    // The draw is made before it is shown. A ticket is paid, marked played
+    // and its prize paid in one save first, so a caller who goes during the
+    // show keeps exactly that and cannot buy a second ticket that day.
+    const WinningNumbers winning = DrawWinningNumbers(visit);
+    const int matches = CountMatches(winning, picks);
+    const int32_t prize = PrizeFor(prizes, matches);
+    if (ticket) player.goldInHand -= kTicketPrice;
+    PayPrize(player, prize);
+    if (ticket) {
+      player.lotteryPlayed = 1;
+      SavePlayer(visit);
+      kit.DoorPrintLine("");
+      kit.DoorPrint("Your numbers are..");
+      kit.DoorColor(15, 0);
+      for (int16_t pick : picks) kit.DoorPrint(SignedText(pick));
     }
     kit.DoorPrintLine("");
     kit.DoorColor(2, 0);
     kit.DoorPrint("The winning numbers are ..");
     kit.DoorColor(15, 0);
-    const int matches = DrawWinningNumbers(visit, picks);
+    ShowWinningNumbers(kit, winning, picks);
     kit.DoorPrintLine("");
     kit.DoorColor(2, 0);
     kit.DoorPrintLine("You Matched\x1b[1;35m" + SignedText(matches) + "\x1b[0;32m Numbers!");
-    const int32_t prize = PrizeFor(prizes, matches);
-    player.lotteryWon = prize;
-    // The prize is paid into the hand. What it added is counted into
-    // entryTotal as well, which keeps it out of the table winnings
-    // (sessionNet and the winnings limit); the launcher reports the prize
-    // on its own news line.
-    const int32_t goldBefore = player.goldInHand;
-    ChangeGoldInHand(player, prize);
-    player.entryTotal =
-        RoundToInt32(static_cast<double>(player.entryTotal) + player.goldInHand - goldBefore);
     kit.DoorPrintLine("");
     kit.DoorPrintLine("You win " + SignedText(prize) + " Gold Coins!");
     kit.DoorPrintLine("");

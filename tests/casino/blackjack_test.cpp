@@ -107,9 +107,12 @@ TEST(SettleHand, EveryOutcomeByItsOrder) {
     EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[1m\x1b[34m" + At(12, 3) + c.shown) << c.name;
     EXPECT_EQ(g.player().goldInHand, c.goldAfter) << c.name;
     EXPECT_EQ(visit.tableWager, c.wagerAfter) << c.name;
-    // The hand's gold is saved at once; the totals are updated in memory.
-    EXPECT_EQ(g.SavedRecord().goldInHand, c.goldAfter) << c.name;
-    EXPECT_EQ(g.player().sessionNet, int64_t{c.goldAfter} - c.gold) << c.name;
+    // The hand's gold and its totals are saved at once.
+    const CasinoPlayer saved = g.SavedRecord();
+    EXPECT_EQ(saved.goldInHand, c.goldAfter) << c.name;
+    EXPECT_EQ(saved.currentTotal, c.goldAfter) << c.name;
+    EXPECT_EQ(saved.sessionNet, int64_t{c.goldAfter} - c.gold) << c.name;
+    EXPECT_EQ(saved, g.player()) << c.name;
   }
 }
 
@@ -175,6 +178,17 @@ TEST(WagerChecks, EachRefusalInItsOrder) {
       {next, "100.5", 100, 0, {}, 100.5},  // rounds to the even 100
       {first, "100", 100, 0, {}, 100},
       {first, "0", 100, 0, {}, 0},
+      // 0 always leaves, a negative purse included.
+      {first, "0", -5, 0, {}, 0},
+      {next, "0", -5, 0, {}, 0},
+      {first, "-0", -5, 50, {}, 0},
+      {next, "abc", -5, 0, {}, 0},
+      {first,
+       "0.4",
+       -5,
+       0,
+       {"", "  Very funny, you only have\x1b[1;32m-5 \x1b[0;32mGold coins!"},
+       0.4},
       {first, "abc", 100, 0, {}, 0},
       {first, "1 000", 5000, 0, {}, 1000},
       {first, "M", 300, 300, {}, 300},
@@ -410,8 +424,11 @@ TEST(Blackjack, DealScreenBeforeTheCallersTurn) {
       "\x1b[22;1H\x1b[32m\x1b[40m          (\x1b[35mH\x1b[32m)it, (\x1b[35mS\x1b[32m)tand  ";
   ASSERT_GE(afterHeader.size(), prompt.size());
   EXPECT_EQ(afterHeader.substr(afterHeader.size() - prompt.size()), prompt);
-  EXPECT_EQ(g.visit().shoe.dealtCount, 3);
-  EXPECT_EQ(g.visit().dealerHand.Slot(1).rank, 0);
+  // Three faces: the hole card is not shown before the caller stands.
+  size_t faces = 0;
+  for (size_t at = out.find("C\xDA"); at != std::string::npos; at = out.find("C\xDA", at + 1))
+    ++faces;
+  EXPECT_EQ(faces, 3u);
 }
 
 TEST(Blackjack, AfterAHandEveryKeyButLeaveClearsTheWager) {
@@ -545,6 +562,73 @@ TEST(Blackjack, PlayTimeIsChargedBeforeTheFirstWagerAtEachHandAndAfterIt) {
               c.tired)
         << c.name;
     EXPECT_LE(HandValue(g.visit().playerHand), 21) << c.name;
+  }
+}
+
+bool SameCards(const Hand& a, const Hand& b) {
+  for (int slot = 1; slot <= 7; ++slot) {
+    if (a.Slot(slot).rank != b.Slot(slot).rank) return false;
+    if (a.Slot(slot).rank != 0 && a.Slot(slot).suit != b.Slot(slot).suit) return false;
+  }
+  return true;
+}
+
+TEST(Blackjack, AHandInPlayIsFinishedAsIfTheCallerStoodWhenTheCallerGoes) {
+  // Whatever ends the session at hit or stand, the hand is played out and
+  // saved exactly as a caller who pressed S would have it: the same cards,
+  // the same gold, totals and broken bank in CASINO.PLY.
+  struct End {
+    const char* name;
+    std::string minutesLeft;
+    AfterKeys after;
+    SessionEnd end;
+  };
+  const End ends[] = {
+      {"carrier loss", "60", AfterKeys::kHangUp, SessionEnd::kCarrier},
+      {"inactivity", "60", AfterKeys::kSilence, SessionEnd::kIdle},
+      {"time used up", "1", AfterKeys::kSilence, SessionEnd::kTime},
+  };
+  // Before the first prompt, and after one hit (which may bust).
+  const std::string points[] = {"B10\r", "B10\rH"};
+  for (const End& e : ends) {
+    int handsMovingGold = 0;
+    for (const std::string& keys : points) {
+      for (uint64_t seed = 1; seed <= 12; ++seed) {
+        const std::string name =
+            std::string(e.name) + ", " + keys.substr(3) + ", seed " + std::to_string(seed);
+        auto prepare = [&](GameVisit& g) {
+          g.player().goldInHand = 100;
+          g.player().goldInBank = 50;
+          g.player().entryTotal = 150;
+          g.player().dayNet = 0;
+          g.visit().maxWinnings = 5;  // any win breaks the bank
+        };
+        GameVisit gone(seed, e.minutesLeft);
+        prepare(gone);
+        gone.Run(keys, PlayBlackjack, e.after);
+        ASSERT_TRUE(gone.ended()) << name;
+        EXPECT_EQ(gone.endedBy(), e.end) << name;
+
+        // S stands (after a bust the after-hand menu ignores it); L leaves
+        // the table, or answers the broke-the-bank screen.
+        GameVisit stood(seed, e.minutesLeft);
+        prepare(stood);
+        stood.Run(keys + "SL", PlayBlackjack);
+
+        EXPECT_TRUE(SameCards(gone.visit().playerHand, stood.visit().playerHand)) << name;
+        EXPECT_TRUE(SameCards(gone.visit().dealerHand, stood.visit().dealerHand)) << name;
+        const CasinoPlayer saved = gone.SavedRecord();
+        const int32_t net = saved.goldInHand - 100;
+        EXPECT_EQ(saved.goldInBank, 50) << name;
+        EXPECT_EQ(saved.entryTotal, 150) << name;
+        EXPECT_EQ(saved.currentTotal, saved.goldInHand + 50) << name;
+        EXPECT_EQ(saved.sessionNet, net) << name;
+        EXPECT_EQ(saved.brokeBank, net > 5 ? 1 : 0) << name;
+        EXPECT_EQ(saved, stood.SavedRecord()) << name;
+        if (net != 0) ++handsMovingGold;
+      }
+    }
+    EXPECT_GT(handsMovingGold, 0) << e.name;
   }
 }
 

@@ -3,7 +3,7 @@
 #include "door/door_setup.h"
 #include "platform/number_text.h"
 
-GameVisit::GameVisit(uint64_t seed) {
+GameVisit::GameVisit(uint64_t seed, const std::string& minutesLeft) {
   auto scripted = std::make_unique<ScriptedLine>(clock_);
   line_ = scripted.get();
   kit_ = std::make_unique<DoorKit>(clock_, std::move(scripted));
@@ -12,7 +12,7 @@ GameVisit::GameVisit(uint64_t seed) {
   call.baudText = "38400";
   call.comPort = "1";
   call.graphicsMode = "1";
-  call.minutesLeft = "60";
+  call.minutesLeft = minutesLeft;
   call.gameAlias = "Bob";
   SetUpDoorKit(*kit_, call, " Ember Wyvern Casino  V1.6");
   kit_->DoorWaitTicks(0);
@@ -26,16 +26,18 @@ GameVisit::GameVisit(uint64_t seed) {
   visit_->player.playMinutesLeft = 1000;
 }
 
-std::string GameVisit::Run(const std::string& keys, const std::function<void(CasinoVisit&)>& body) {
+std::string GameVisit::Run(const std::string& keys, const std::function<void(CasinoVisit&)>& body,
+                           AfterKeys after) {
   line_->ClearOutput();
   line_->Type(keys);
-  line_->HangUpAtEnd();
+  if (after == AfterKeys::kHangUp) line_->HangUpAtEnd();
   ended_ = false;
   try {
     body(*visit_);
     kit_->DoorWaitTicks(0);
-  } catch (const DoorSessionEnd&) {
+  } catch (const DoorSessionEnd& end) {
     ended_ = true;
+    endedBy_ = end.end;
   }
   return line_->output();
 }

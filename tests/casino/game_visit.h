@@ -14,9 +14,16 @@
 #include "platform/clock.h"
 #include "tests/support/run_program.h"
 
+// What the scripted line does after its last key.
+enum class AfterKeys {
+  kHangUp,  // the line ends: carrier loss
+  kSilence  // nothing more comes: the clock runs on to the kit's timers
+};
+
 class GameVisit {
  public:
-  explicit GameVisit(uint64_t seed = 7);
+  // `minutesLeft` is the caller's BBS session as the drop file gives it.
+  explicit GameVisit(uint64_t seed = 7, const std::string& minutesLeft = "60");
 
   CasinoVisit& visit() { return *visit_; }
   CasinoPlayer& player() { return visit_->player; }
@@ -27,9 +34,12 @@ class GameVisit {
 
   // Scripts the caller's keys, runs `body` until it returns or the kit ends
   // the session, and gives the bytes the caller received meanwhile.
-  std::string Run(const std::string& keys, const std::function<void(CasinoVisit&)>& body);
-  // True when the last Run ended through the kit (DoorExit or a kit end).
+  std::string Run(const std::string& keys, const std::function<void(CasinoVisit&)>& body,
+                  AfterKeys after = AfterKeys::kHangUp);
+  // True when the last Run ended through the kit (DoorExit or a kit end),
+  // and how it ended.
   bool ended() const { return ended_; }
+  SessionEnd endedBy() const { return endedBy_; }
   // The caller's record as CASINO.PLY holds it now.
   CasinoPlayer SavedRecord() const;
 
@@ -40,6 +50,7 @@ class GameVisit {
   std::unique_ptr<DoorKit> kit_;
   std::unique_ptr<CasinoVisit> visit_;
   bool ended_ = false;
+  SessionEnd endedBy_ = SessionEnd::kLeft;
 };
 
 // DoorLocate in ANSI mode.

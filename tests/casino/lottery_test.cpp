@@ -201,11 +201,8 @@ TEST(Lottery, PrizeByMatches) {
     // The prize is paid into the hand and kept out of the table winnings.
     EXPECT_EQ(g.player().goldInHand, 90 + prize) << c.matches;
     EXPECT_EQ(g.player().entryTotal, 150 + prize) << c.matches;
-    g.Run("", CheckWinningsLimit);
-    EXPECT_FALSE(g.ended()) << c.matches;
+    UpdateTableTotals(g.player());
     EXPECT_EQ(g.player().sessionNet, -10) << c.matches;
-    // The agent saves nothing itself: the next save point writes it.
-    EXPECT_EQ(g.SavedRecord().lotteryWon, 0) << c.matches;
   }
 }
 

@@ -122,27 +122,49 @@ TEST_F(ScriptedVisit, TimeRunningOutWithTheLeavingKeyShowsTheTooTiredScreenFirst
   EXPECT_EQ(line->pendingKeys(), 0u);
 }
 
-TEST_F(ScriptedVisit, WinningsLimitBreaksOnlyAboveTheCap) {
+TEST_F(ScriptedVisit, TheSaveAfterAHandHoldsItsTotalsAndTheBrokenBank) {
   CasinoPlayer& p = visit->player;
   p.entryTotal = 1000;
   p.dayNet = 600;
   p.goldInHand = 900;
   p.goldInBank = 500;  // 400 won this visit: 1000 in the day, not above 1000
+  SaveSettledHand(*visit);
+  CasinoPlayer saved = Saved();
+  EXPECT_EQ(saved.currentTotal, 1400);
+  EXPECT_EQ(saved.sessionNet, 400);
+  EXPECT_EQ(saved.brokeBank, 0);
   CheckWinningsLimit(*visit);
-  EXPECT_EQ(p.currentTotal, 1400);
-  EXPECT_EQ(p.sessionNet, 400);
-  EXPECT_FALSE(AnythingSaved());  // in memory only
+  EXPECT_EQ(line->output(), "");
 
   p.goldInHand = 901;  // one more gold won
-  line->Type("x");
-  EXPECT_THROW(CheckWinningsLimit(*visit), DoorSessionEnd);
-  EXPECT_NE(line->output().find("  Congradulations! You have broken the bank.\r\n"),
-            std::string::npos);
-  const CasinoPlayer saved = Saved();
+  SaveSettledHand(*visit);
+  // Marked in the same save, before any screen, so a caller who goes now
+  // is turned away for the day all the same.
+  saved = Saved();
   EXPECT_EQ(saved.brokeBank, 1);
   EXPECT_EQ(saved.sessionNet, 401);
   EXPECT_EQ(saved.currentTotal, 1401);
   EXPECT_EQ(saved.goldInHand, 901);  // a hand that breaks the bank keeps its winnings
+  EXPECT_EQ(line->output(), "");
+  line->Type("x");
+  EXPECT_THROW(CheckWinningsLimit(*visit), DoorSessionEnd);
+  EXPECT_NE(line->output().find("  Congradulations! You have broken the bank.\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Saved(), saved);
+}
+
+TEST_F(ScriptedVisit, HangingUpAtTheBrokeTheBankKeyStillMarksTheDay) {
+  visit->player.goldInHand = 1500;
+  line->HangUpAtEnd();
+  try {
+    ShowBrokeTheBank(*visit);
+  } catch (const DoorSessionEnd& end) {
+    EXPECT_EQ(end.end, SessionEnd::kCarrier);
+  }
+  EXPECT_NE(line->output().find("Press A Key"), std::string::npos);
+  const CasinoPlayer saved = Saved();
+  EXPECT_EQ(saved.brokeBank, 1);
+  EXPECT_EQ(saved.goldInHand, 1500);
 }
 
 TEST_F(ScriptedVisit, WithoutACapTheBankCannotBeBroken) {
@@ -153,8 +175,10 @@ TEST_F(ScriptedVisit, WithoutACapTheBankCannotBeBroken) {
     p.dayNet = 0;
     p.goldInHand = 2000000000;
     p.goldInBank = 0;
+    SaveSettledHand(*visit);
     CheckWinningsLimit(*visit);
-    EXPECT_EQ(p.sessionNet, 2000000000);
+    EXPECT_EQ(Saved().sessionNet, 2000000000);
+    EXPECT_EQ(Saved().brokeBank, 0);
   }
   EXPECT_EQ(line->output(), "");
 }
@@ -164,8 +188,7 @@ TEST_F(ScriptedVisit, GoldTotalsBeyond32BitsStayInTheirFields) {
   p.goldInHand = std::numeric_limits<int32_t>::max();
   p.goldInBank = std::numeric_limits<int32_t>::max();
   p.entryTotal = std::numeric_limits<int32_t>::min();
-  visit->maxWinnings = 0;
-  CheckWinningsLimit(*visit);
+  UpdateTableTotals(p);
   EXPECT_EQ(p.currentTotal, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(p.sessionNet, std::numeric_limits<int32_t>::max());
 }
