@@ -147,7 +147,12 @@ TEST(PayHand, NameResultAndGold) {
     EXPECT_FALSE(g.ended()) << c.shown;
     EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[1m\x1b[33m" + At(20, 3) + c.shown) << c.shown;
     EXPECT_EQ(g.player().goldInHand, c.goldAfter) << c.shown;
-    EXPECT_EQ(g.SavedRecord().goldInHand, c.goldAfter) << c.shown;
+    // The hand's gold and its totals are saved at once.
+    const CasinoPlayer saved = g.SavedRecord();
+    EXPECT_EQ(saved.goldInHand, c.goldAfter) << c.shown;
+    EXPECT_EQ(saved.currentTotal, c.goldAfter) << c.shown;
+    EXPECT_EQ(saved.sessionNet, int64_t{c.goldAfter} - c.gold) << c.shown;
+    EXPECT_EQ(saved, g.player()) << c.shown;
   }
 }
 
@@ -325,6 +330,62 @@ TEST(DrawPoker, NewHandClearsTheResultAndAsksAgain) {
                            std::to_string(g.player().goldInHand) + " \x1b[0;32mgold in hand.";
   EXPECT_EQ(out.substr(at + clear.size()), At(22, 1) + gold + BetPrompt("0", false));
   EXPECT_EQ(g.visit().shoe.dealtCount, 5);
+}
+
+TEST(DrawPoker, AHandInPlayIsPaidWithTheCardsHeldWhenTheCallerGoes) {
+  // Cards marked at the discard prompt, then the session ends there: no
+  // draw is made, and the hand is paid and saved exactly as one that stood
+  // fat on the cards dealt, its totals and a broken bank included.
+  struct End {
+    const char* name;
+    AfterKeys after;
+    SessionEnd end;
+  };
+  const End ends[] = {{"carrier loss", AfterKeys::kHangUp, SessionEnd::kCarrier},
+                      {"inactivity", AfterKeys::kSilence, SessionEnd::kIdle}};
+  for (const End& e : ends) {
+    int handsMovingGold = 0;
+    int banksBroken = 0;
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+      const std::string name = std::string(e.name) + ", seed " + std::to_string(seed);
+      auto prepare = [](GameVisit& g) {
+        g.visit().options = PayTable(11);
+        g.player().goldInHand = 100;
+        g.player().goldInBank = 50;
+        g.player().entryTotal = 150;
+        g.visit().maxWinnings = 5;  // any win breaks the bank
+      };
+      GameVisit gone(seed);
+      prepare(gone);
+      gone.Run("10\r13", PlayDrawPoker, e.after);
+      ASSERT_TRUE(gone.ended()) << name;
+      EXPECT_EQ(gone.endedBy(), e.end) << name;
+      EXPECT_EQ(gone.visit().shoe.dealtCount, 5) << name;
+
+      GameVisit held(seed);
+      prepare(held);
+      // R leaves the table, or answers the broke-the-bank screen.
+      held.Run("10\rSR", PlayDrawPoker);
+
+      for (int slot = 1; slot <= 5; ++slot) {
+        EXPECT_EQ(gone.visit().playerHand.Slot(slot).rank, held.visit().playerHand.Slot(slot).rank)
+            << name;
+        EXPECT_EQ(gone.visit().playerHand.Slot(slot).suit, held.visit().playerHand.Slot(slot).suit)
+            << name;
+      }
+      const CasinoPlayer saved = gone.SavedRecord();
+      EXPECT_EQ(saved.goldInBank, 50) << name;
+      EXPECT_EQ(saved.entryTotal, 150) << name;
+      EXPECT_EQ(saved.currentTotal, saved.goldInHand + 50) << name;
+      EXPECT_EQ(saved.sessionNet, saved.goldInHand - 100) << name;
+      EXPECT_EQ(saved.brokeBank, saved.sessionNet > 5 ? 1 : 0) << name;
+      EXPECT_EQ(saved, held.SavedRecord()) << name;
+      if (saved.goldInHand != 100) ++handsMovingGold;
+      banksBroken += saved.brokeBank;
+    }
+    EXPECT_GT(handsMovingGold, 0) << e.name;
+    EXPECT_GT(banksBroken, 0) << e.name;
+  }
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // caller's CASINO.PLY record when the caller leaves the casino.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "kit/session_end.h"
 #include "shared/casino_player.h"
 #include "shared/game_options.h"
 #include "tests/casino/casino_dir.h"
@@ -45,6 +48,15 @@ class GamesSession : public ::testing::Test {
     result = casino.Run(kToFloor + floorKeys + "Q");
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    return casino.ReadRecord(5);
+  }
+
+  // The floor keys, then the caller's line closes: the casino ends as on
+  // carrier loss, and the record is what the launcher settles.
+  CasinoPlayer Gone(const std::string& floorKeys) {
+    result = casino.Run(kToFloor + floorKeys);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, ExitStatusOf(SessionEnd::kCarrier)) << result.err;
     return casino.ReadRecord(5);
   }
 
@@ -93,6 +105,53 @@ TEST_F(GamesSession, LotteryTicketAndPrizeAreSavedOnLeaving) {
             std::string::npos);
   EXPECT_EQ(again.lotteryWon, p.lotteryWon);
   EXPECT_EQ(again.lotteryPlayed, 1);
+}
+
+// A hand in play, or just settled, when the line closes: its gold and its
+// totals are in the record.
+TEST_F(GamesSession, TableHandsAreSettledWhenTheLineCloses) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::vector<int32_t> nets;  // what the hand can move for a wager of 10
+  };
+  const Case cases[] = {
+      {"blackjack at hit or stand", "BB10\r", {-10, 0, 10, 20}},
+      {"blackjack after the hand", "BB10\rS", {-10, 0, 10, 20}},
+      // Marked cards are not drawn; the pay table's figures less the wager.
+      {"draw poker at the discard prompt", "D10\r13", {-10, 0, 10, 20, 30, 50, 80, 240, 490, 2490}},
+      {"draw poker after the hand", "D10\rS", {-10, 0, 10, 20, 30, 50, 80, 240, 490, 2490}},
+  };
+  for (const Case& c : cases) {
+    const CasinoPlayer p = Gone(c.keys);
+    const int32_t net = p.goldInHand - kHand;
+    EXPECT_NE(std::find(c.nets.begin(), c.nets.end(), net), c.nets.end()) << c.name << ": " << net;
+    EXPECT_EQ(p.goldInBank, kBank) << c.name;
+    EXPECT_EQ(p.entryTotal, kHand + kBank) << c.name;
+    EXPECT_EQ(p.currentTotal, p.goldInHand + kBank) << c.name;
+    EXPECT_EQ(p.sessionNet, net) << c.name;
+  }
+}
+
+TEST_F(GamesSession, ALotteryTicketIsSavedWhenTheLineClosesAfterThePicks) {
+  const CasinoPlayer p = Gone("LY1\r2\r3\r4\r5\r6\r");
+  EXPECT_NE(result.out.find("The winning numbers are .."), std::string::npos);
+  EXPECT_EQ(p.lotteryPlayed, 1);
+  EXPECT_GE(p.lotteryWon, 0);
+  EXPECT_EQ(p.goldInHand, kHand - 10 + p.lotteryWon);
+  EXPECT_EQ(p.entryTotal, kHand + kBank + p.lotteryWon);
+}
+
+TEST_F(GamesSession, AWagerOfZeroLeavesTheBlackjackTableWithNegativeGold) {
+  casino.WriteHostPlayers({HostPlayer("Zero", 1, 2, 1, 1), HostPlayer("One", 1, 2, 1, 1),
+                           HostPlayer("Two", 1, 2, 1, 1), HostPlayer("Three", 1, 2, 1, 1),
+                           HostPlayer("Bob", -5, kBank, 3, 17)});
+  const CasinoPlayer p = Visit("BB0\r");
+  EXPECT_NE(
+      result.out.find("  You have\x1b[1;32m-5 \x1b[0;32mgold how much would you like to bet? "),
+      std::string::npos);
+  EXPECT_EQ(result.out.find("Very funny"), std::string::npos);
+  EXPECT_EQ(p.goldInHand, -5);
 }
 
 }  // namespace

@@ -218,4 +218,58 @@ TEST(Lottery, APrizeKeepsGoldWithin32Bits) {
   EXPECT_EQ(g.player().entryTotal, 1000 + (2147483647 - 2147482990));
 }
 
+TEST(Lottery, ACallerWhoGoesKeepsWhatTheSaveBeforeTheDrawSays) {
+  // The picks match all six numbers, so the prize is a big one.
+  const std::vector<int> drawn = DrawOf(kSeed);
+  ASSERT_EQ(drawn.size(), 6u);
+  const std::string allPicks = "Y" + PickKeys(drawn);
+  struct Case {
+    const char* name;
+    std::string minutesLeft;
+    int64_t typedAfterMs;  // when the keys arrive
+    std::string keys;
+    AfterKeys after;
+    SessionEnd end;
+    bool bought;
+  };
+  const Case cases[] = {
+      {"hang-up while picking", "60", 0, "Y" + PickKeys({drawn[0], drawn[1]}), AfterKeys::kHangUp,
+       SessionEnd::kCarrier, false},
+      // A one-minute session whose picks come at 58 s runs out in the
+      // draw's pauses.
+      {"time used up during the draw", "1", 58000, allPicks, AfterKeys::kSilence, SessionEnd::kTime,
+       true},
+      {"hang-up at Press A Key", "60", 0, allPicks, AfterKeys::kHangUp, SessionEnd::kCarrier, true},
+  };
+  for (const Case& c : cases) {
+    GameVisit g(kSeed, c.minutesLeft);
+    g.player().goldInHand = 100;
+    g.player().goldInBank = 50;
+    g.player().entryTotal = 150;
+    SavePlayer(g.visit());
+    const CasinoPlayer before = g.SavedRecord();
+    g.line().Type(c.keys, c.typedAfterMs);
+    const std::string out = g.Run("", VisitLottery, c.after);
+    ASSERT_TRUE(g.ended()) << c.name;
+    EXPECT_EQ(g.endedBy(), c.end) << c.name;
+    const CasinoPlayer saved = g.SavedRecord();
+    if (!c.bought) {
+      // No ticket bought: no gold taken, and the day's ticket still free.
+      EXPECT_EQ(saved, before) << c.name;
+      continue;
+    }
+    if (c.end == SessionEnd::kTime) {
+      EXPECT_NE(out.find("The winning numbers are .."), std::string::npos) << c.name;
+      EXPECT_EQ(out.find("You Matched"), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(saved.lotteryPlayed, 1) << c.name;
+    EXPECT_GE(saved.lotteryWon, 1000000) << c.name;
+    EXPECT_EQ(saved.lotteryWon % 1000000, 0) << c.name;
+    EXPECT_EQ(saved.goldInHand, 90 + saved.lotteryWon) << c.name;
+    EXPECT_EQ(saved.entryTotal, 150 + saved.lotteryWon) << c.name;
+    EXPECT_EQ(saved.goldInBank, 50) << c.name;
+    EXPECT_EQ(saved, g.player()) << c.name;
+  }
+}
+
 }  // namespace
