@@ -588,15 +588,20 @@ TEST(Blackjack, AHandInPlayIsFinishedAsIfTheCallerStoodWhenTheCallerGoes) {
       {"inactivity", "60", AfterKeys::kSilence, SessionEnd::kIdle},
       {"time used up", "1", AfterKeys::kSilence, SessionEnd::kTime},
   };
-  // Before the first prompt, and after one hit (which may bust).
-  const std::string points[] = {"B10\r", "B10\rH"};
+  struct Point {
+    const char* name;
+    std::string keys;
+  };
+  const Point points[] = {{"at the first prompt", "B10\r"},
+                          {"after a hit, which may bust", "B10\rH"}};
   for (const End& e : ends) {
     int handsMovingGold = 0;
-    for (const std::string& keys : points) {
+    for (const Point& point : points) {
+      const std::string& keys = point.keys;
       for (uint64_t seed = 1; seed <= 12; ++seed) {
         const std::string name =
-            std::string(e.name) + ", " + keys.substr(3) + ", seed " + std::to_string(seed);
-        auto prepare = [&](GameVisit& g) {
+            std::string(e.name) + ", " + point.name + ", seed " + std::to_string(seed);
+        auto prepare = [](GameVisit& g) {
           g.player().goldInHand = 100;
           g.player().goldInBank = 50;
           g.player().entryTotal = 150;
