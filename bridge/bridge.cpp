@@ -30,14 +30,14 @@ bool HasNumberForm(const std::string& text) {
 std::optional<int16_t> CheckedRecordNumber(Bridge& bridge, const RecordFile& players) {
   std::optional<int16_t> record = TakeRecordNumber(bridge.recordArgument);
   if (!record) {
-    Message(bridge, "Record number " + bridge.recordArgument + " is outside 0 to " +
-                        IntText(kMaxRecordNumber) + ".");
+    Report(bridge, "Record number " + bridge.recordArgument + " is outside 0 to " +
+                       IntText(kMaxRecordNumber) + ".");
     return std::nullopt;
   }
   int64_t count = players.RecordCount();
   if (*record >= count) {
-    Message(bridge, "Record number " + IntText(*record) + " is past the end of " +
-                        bridge.playerPath + " (" + IntText(count) + " records).");
+    Report(bridge, "Record number " + IntText(*record) + " is past the end of " +
+                       bridge.playerPath + " (" + IntText(count) + " records).");
     return std::nullopt;
   }
   return record;
@@ -50,8 +50,9 @@ bool CreateExchangeFile(Bridge& bridge) {
     try {
       WriteTextLines(bridge.exchangeName, {});
       return true;
-    } catch (const FileError&) {
+    } catch (const FileError& error) {
       Message(bridge, "Problem creating " + bridge.exchangeName + ".");
+      Report(bridge, error.what());
       if (attempt < kCreateAttempts) bridge.clock.Sleep(kCreatePauseMs);
     }
   }
@@ -60,13 +61,18 @@ bool CreateExchangeFile(Bridge& bridge) {
 
 }  // namespace
 
-Bridge MakeBridge(const std::vector<std::string>& args, std::ostream& out, Clock& clock) {
+Bridge MakeBridge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  Clock& clock) {
   auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
-  return Bridge{arg(0), arg(1), arg(2).substr(0, kExchangeNameLength), arg(3), out, clock};
+  return Bridge{arg(0), arg(1), arg(2).substr(0, kExchangeNameLength), arg(3), out, err, clock};
 }
 
 void Message(Bridge& bridge, const std::string& text) {
   bridge.out << text << "\r\n" << std::flush;
+}
+
+void Report(Bridge& bridge, const std::string& text) {
+  bridge.err << text << "\r\n" << std::flush;
 }
 
 std::optional<int16_t> TakeRecordNumber(const std::string& argument) {
@@ -101,8 +107,9 @@ int BridgeWrite(Bridge& bridge, RecordFile& players) {
   std::vector<std::string> lines;
   try {
     lines = ReadTextLines(bridge.exchangeName);
-  } catch (const FileError&) {
+  } catch (const FileError& error) {
     Message(bridge, "Unable to open " + bridge.exchangeName + ".");
+    Report(bridge, error.what());
     return kFailed;
   }
   std::optional<int16_t> record = CheckedRecordNumber(bridge, players);
@@ -112,8 +119,8 @@ int BridgeWrite(Bridge& bridge, RecordFile& players) {
   std::string error;
   std::optional<FormBValues> values = ParseFormB(lines, &error);
   if (!values) {
-    Message(bridge, bridge.exchangeName + ": " + error + "; player record " + IntText(*record) +
-                        " left unchanged.");
+    Report(bridge, bridge.exchangeName + ": " + error + "; player record " + IntText(*record) +
+                       " left unchanged.");
     return kFailed;
   }
   host.setGoldInHand(values->goldInHand);
@@ -135,14 +142,14 @@ int RunBridge(Bridge& bridge) {
       return 0;
     }
     if ((reading || writing) && bridge.exchangeName.empty()) {
-      Message(bridge, "No exchange file named.");
+      Report(bridge, "No exchange file named.");
       return kFailed;
     }
     if (reading) return BridgeRead(bridge, *players);
     if (writing) return BridgeWrite(bridge, *players);
     return 0;
   } catch (const FileError& e) {
-    Message(bridge, e.what());
+    Report(bridge, e.what());
     return kFailed;
   }
 }

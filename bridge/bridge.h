@@ -1,6 +1,8 @@
 // The player-record bridge: moves one player's host values between the host
 // player file and the exchange file ("Read": record to Form A; "Write":
-// Form B to record). Every message goes to the bridge's output, CR LF ended.
+// Form B to record). Its three fixed messages go to its output, which is the
+// caller's line when a door runs it; every other report (with the sysop's
+// paths and the system's reasons) goes to standard error. All end in CR LF.
 #pragma once
 
 #include <cstdint>
@@ -22,26 +24,30 @@ constexpr size_t kExchangeNameLength = 80;
 // Highest record number the bridge handles.
 constexpr int32_t kMaxRecordNumber = 32767;
 
-// The state of one run: its four arguments, where messages go, the clock
-// that times the pauses between attempts.
+// The state of one run: its four arguments, where messages and reports go,
+// the clock that times the pauses between attempts.
 struct Bridge {
   std::string command;         // "Read" or "Write", compared exactly
   std::string recordArgument;  // decimal record number as given
   std::string exchangeName;    // already cut to kExchangeNameLength
   std::string playerPath;
-  std::ostream& out;
+  std::ostream& out;  // the fixed messages
+  std::ostream& err;  // every other report
   Clock& clock;
 };
 
 // The bridge for the program's arguments (argv without the program name);
 // missing arguments are empty.
-Bridge MakeBridge(const std::vector<std::string>& args, std::ostream& out, Clock& clock);
+Bridge MakeBridge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  Clock& clock);
 
 // One whole run; returns the exit code.
 int RunBridge(Bridge& bridge);
 
-// Writes one message followed by CR LF.
+// Writes one of the fixed messages followed by CR LF.
 void Message(Bridge& bridge, const std::string& text);
+// Writes any other report followed by CR LF.
+void Report(Bridge& bridge, const std::string& text);
 
 // The record number of the argument: a number of the form leading blanks,
 // optional sign, decimal digits. A text not of that form selects record 0.

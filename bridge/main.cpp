@@ -8,6 +8,6 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  Bridge bridge = MakeBridge(args, std::cout, SystemClock());
+  Bridge bridge = MakeBridge(args, std::cout, std::cerr, SystemClock());
   return RunBridge(bridge);
 }

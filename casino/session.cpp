@@ -1,6 +1,11 @@
 #include "casino/session.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "casino/bank.h"
 #include "casino/blackjack.h"
@@ -10,6 +15,7 @@
 #include "door/fexist.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "shared/bytes.h"
 #include "shared/casino_config.h"
@@ -21,14 +27,40 @@ namespace {
 
 constexpr int16_t kNoDailyLimitMinutes = 1000;
 
-// The caller's record number: host player number + 1, which must name a
-// record of the file (1 to 32767).
-int16_t RecordNumberFor(const std::string& hostPlayerNumber) {
-  const double number = RoundHalfEven(TextValue(hostPlayerNumber) + 1);
-  if (!(number >= 1 && number <= 32767)) {
-    throw FileError("read", "CASINO.PLY", 0, "bad record number " + hostPlayerNumber);
+// The host player number on the drop file's first line. A line that names
+// no host player is refused before any file is opened for writing: taken as
+// a number some other way it would reach another character's record.
+int ReadHostPlayerNumber(const std::string& dropFilePath) {
+  const std::vector<std::string> first = ReadFirstTextLines(dropFilePath, 1);
+  const std::optional<int> number = HostPlayerNumber(first.empty() ? "" : first[0]);
+  if (!number) {
+    throw FileError("read", dropFilePath, 0,
+                    "line 1 names no host player (a whole number 0 to " +
+                        IntText(kHighestHostPlayerNumber) + ")");
   }
-  return static_cast<int16_t>(number);
+  return *number;
+}
+
+// An exchange file left behind by an earlier visit of this node must never
+// be read as this caller's, so every spelling of it goes before the bridge
+// runs: a bridge run that is cut short then leaves no exchange file at all.
+void RemoveExchangeFile(const std::string& name) {
+  for (;;) {
+    if (unlink(ResolvePath(name).c_str()) == 0) continue;
+    if (errno == ENOENT) return;
+    throw FileError("remove", name, errno);
+  }
+}
+
+// The host values the bridge fetched, from an exchange file that must be
+// the one written for this caller's host record.
+FormAValues FetchedHostValues(const std::string& exchangeFile, int hostPlayerNumber) {
+  FormAValues host = ReadFormA(exchangeFile);
+  if (HostPlayerNumber(host.recordLine) != hostPlayerNumber) {
+    throw FileError("read", exchangeFile, 0,
+                    "line 1 does not name host player " + IntText(hostPlayerNumber));
+  }
+  return host;
 }
 
 // The host's day marker as its 16-bit pattern (it runs 0 to 65535).
@@ -70,11 +102,13 @@ void ReturningPlayerTest(CasinoVisit& visit, const std::string& dayMarkerText) {
 void StartUp(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
   kit.DoorClearScreen();
-  visit.hostPlayerNumber = ReadTextLines(visit.call.dropFilePath, 1)[0];
+  visit.hostPlayerNumber = ReadHostPlayerNumber(visit.call.dropFilePath);
   visit.playerFile = std::make_unique<CasinoPlayerFile>("CASINO.PLY");
-  visit.optionsFile = std::make_unique<RecordFile>("EWCASINO.CFG", game_options_layout::kSize);
+  // The casino never writes the options, so a read-only file serves as well.
+  visit.optionsFile = std::make_unique<RecordFile>("EWCASINO.CFG", game_options_layout::kSize,
+                                                   RecordFile::Open::ReadOnly);
   visit.options = ReadGameOptions(*visit.optionsFile);
-  const int16_t recordNumber = RecordNumberFor(visit.hostPlayerNumber);
+  const int16_t recordNumber = static_cast<int16_t>(visit.hostPlayerNumber + 1);
   visit.player = visit.playerFile->Read(recordNumber);
   visit.player.recordNumber = recordNumber;
 
@@ -86,9 +120,10 @@ void StartUp(CasinoVisit& visit) {
   const CasinoConfig config = ReadCasinoConfig("config.dat");
   visit.nodeNumber = NodeNumber(visit.call.dropFilePath);
   const std::string node = IntText(visit.nodeNumber);
-  kit.DoorRunCommand("pelvan Read " + visit.hostPlayerNumber + " Temp." + node + " " +
+  RemoveExchangeFile("temp." + node);
+  kit.DoorRunCommand("pelvan Read " + IntText(visit.hostPlayerNumber) + " Temp." + node + " " +
                      config.hostDir + "\\Player.dat");
-  const FormAValues host = ReadFormA("temp." + node);
+  const FormAValues host = FetchedHostValues("temp." + node, visit.hostPlayerNumber);
   visit.player.goldInHand = host.goldInHand;
   visit.player.goldInBank = host.goldInBank;
   visit.player.level = host.level;

@@ -23,7 +23,7 @@ struct CasinoVisit {
   DoorCall call;
   std::mt19937_64 random;  // the casino's one generator
 
-  std::string hostPlayerNumber;  // first line of the drop file, as read
+  int hostPlayerNumber = 0;  // the drop file's first line: the caller's host record
   int nodeNumber = 0;
   CasinoPlayer player;  // the caller's CASINO.PLY record
   GameOptions options;

@@ -1,14 +1,9 @@
 #include "door/drop_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 
 #include "door/fexist.h"
 #include "door/text_helpers.h"
-#include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
@@ -29,31 +24,6 @@ std::string LastCharacter(const std::string& text) {
 std::string WithoutTrailingBlanks(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-// The first `size` bytes of the file; FileError when it is shorter.
-std::string ReadLeadingBytes(const std::string& realPath, const std::string& shownPath,
-                             size_t size) {
-  int fd = open(realPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError("open", shownPath, errno);
-  std::string bytes(size, '\0');
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = read(fd, bytes.data() + done, size - done);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      throw FileError("read", shownPath, err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  if (done < size)
-    throw FileError("read", shownPath, 0,
-                    "read past end of file (" + IntText(done) + " of " + IntText(size) + " bytes)");
-  return bytes;
 }
 
 std::string Line(const std::vector<std::string>& lines, size_t number) {
@@ -229,7 +199,7 @@ bool TakeDropFile(const std::string& commandLine, DoorCall& call) {
   int type = DropFileType(call.dropFilePath);
   if (type < 0) return false;
   if (type == 7) {
-    ReadPcboardRecord(ReadLeadingBytes(*real, call.dropFilePath, P::kSize), call);
+    ReadPcboardRecord(ReadLeadingBytes(*real, P::kSize), call);
   } else {
     ReadDropFileLines(type, ReadTextLines(*real, DropFileLineCount(type)), call);
   }

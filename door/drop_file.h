@@ -16,7 +16,9 @@ int DropFileType(const std::string& upperPath);
 
 // Fills `call` from the command line. False on the failure path (file
 // missing, or a name no test recognises); then `call` holds the path and
-// type -1. Throws FileError when the file is shorter than its type reads.
+// type -1. Throws FileError when the file is shorter than its type reads,
+// is not a regular file (a FIFO or a device), or holds a line too long for
+// a text file. Only the lines its type reads are read.
 bool TakeDropFile(const std::string& commandLine, DoorCall& call);
 
 // "ERROR: " + path + " not found or BBS type not recognized."

@@ -34,7 +34,9 @@ std::string NewsAmount(int64_t value) {
 
 std::vector<std::string> NewsLines(std::string_view gameAlias, int64_t sessionNet,
                                    int64_t lotteryWon) {
-  std::string opening = "  `9Casino News; `0" + std::string(gameAlias);
+  // The alias comes from the drop file: no control byte of it reaches the
+  // news, which every player's screen shows.
+  std::string opening = "  `9Casino News; `0" + LineSafeText(gameAlias);
   std::vector<std::string> lines;
   if (sessionNet > 0) {
     lines.push_back(opening + "`2 won `0" + NewsAmount(sessionNet) + " `2at the casino!");
@@ -62,7 +64,7 @@ int64_t CallerRecordNumber(const std::vector<std::string>& dropLines) {
 }
 
 void ReadVisitStart(LauncherState& state) {
-  state.dropLines = ReadTextLines(state.call.dropFilePath);
+  state.dropLines = ReadFirstTextLines(state.call.dropFilePath, kDropLinesKept);
   const int64_t recordNumber = CallerRecordNumber(state.dropLines);
   CasinoPlayerFile players("casino.ply");
   state.recordBefore = players.Read(recordNumber);

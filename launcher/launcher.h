@@ -21,8 +21,9 @@ struct LauncherState {
   DoorCall call;  // the launcher's own intake of the drop file
   int nodeNumber = 0;
   std::string hostDir;
-  // The drop file in the casino directory, read once before the casino runs;
-  // it is the same file when settling, so it is not read again.
+  // The drop file in the casino directory, read once before the casino runs
+  // (its first 14 lines, all that the launcher uses); it is the same file
+  // when settling, so it is not read again.
   std::vector<std::string> dropLines;
   // The caller's CASINO.PLY record as it stood before the casino ran, and as
   // the launcher left it for the casino (see ReadVisitStart). A record still

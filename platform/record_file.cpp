@@ -5,14 +5,36 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/file_error.h"
 #include "platform/paths.h"
 
+namespace {
+
+int OpenRecords(const std::string& path, RecordFile::Open mode) {
+  const std::string real = ResolvePath(path);
+  switch (mode) {
+    case RecordFile::Open::CreateIfMissing:
+      return open(real.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    case RecordFile::Open::ExistingOnly:
+      return open(real.c_str(), O_RDWR | O_CLOEXEC);
+    case RecordFile::Open::ReadOnly: {
+      int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0 || errno != ENOENT) return fd;
+      // Missing: created empty, as every opening of a record file does.
+      return open(real.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    }
+  }
+  errno = EINVAL;
+  return -1;
+}
+
+}  // namespace
+
 RecordFile::RecordFile(const std::string& path, size_t recordSize, Open mode)
     : path_(path), recordSize_(recordSize) {
-  int flags = O_RDWR | O_CLOEXEC | (mode == Open::CreateIfMissing ? O_CREAT : 0);
-  fd_ = open(ResolvePath(path).c_str(), flags, 0644);
+  fd_ = OpenRecords(path, mode);
   if (fd_ < 0) throw FileError("open", path, errno);
 }
 
@@ -40,19 +62,49 @@ Bytes RecordFile::Read(int64_t index) const {
 void RecordFile::Write(int64_t index, const Bytes& record) {
   if (index < 0 || record.size() != recordSize_) throw FileError("write", path_, EINVAL);
   off_t offset = static_cast<off_t>(index) * static_cast<off_t>(recordSize_);
+  const off_t sizeBefore = Size();
+  const Bytes before = Read(index);
   size_t done = 0;
+  int err = 0;
   while (done < recordSize_) {
     ssize_t n = pwrite(fd_, record.data() + done, recordSize_ - done, offset + done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError("write", path_, errno);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
     }
     done += static_cast<size_t>(n);
   }
+  if (err == 0) return;
+  if (done > 0 && !TakeBack(index, before, done, sizeBefore))
+    throw FileError("write", path_, 0,
+                    std::string(std::strerror(err)) + "; the record is left half written");
+  throw FileError("write", path_, err);
+}
+
+// Puts back the `written` bytes of a write of record `index` that was cut
+// short (zeros where the file did not reach), and the file's old length when
+// it grew, unless another writer has put a record beyond this one meanwhile.
+bool RecordFile::TakeBack(int64_t index, const Bytes& before, size_t written, off_t sizeBefore) {
+  off_t offset = static_cast<off_t>(index) * static_cast<off_t>(recordSize_);
+  size_t done = 0;
+  while (done < written) {
+    ssize_t n = pwrite(fd_, before.data() + done, written - done, offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  off_t sizeNow = Size();
+  if (sizeNow <= sizeBefore || sizeNow > offset + static_cast<off_t>(recordSize_)) return true;
+  return ftruncate(fd_, sizeBefore) == 0;
+}
+
+off_t RecordFile::Size() const {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) throw FileError("stat", path_, errno);
+  return st.st_size;
 }
 
 int64_t RecordFile::RecordCount() const {
-  struct stat st;
-  if (fstat(fd_, &st) != 0) throw FileError("stat", path_, errno);
-  return static_cast<int64_t>(st.st_size) / static_cast<int64_t>(recordSize_);
+  return static_cast<int64_t>(Size()) / static_cast<int64_t>(recordSize_);
 }

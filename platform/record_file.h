@@ -2,6 +2,8 @@
 // positioned read or write each.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,10 +12,13 @@ using Bytes = std::vector<uint8_t>;
 
 class RecordFile {
  public:
-  enum class Open { CreateIfMissing, ExistingOnly };
+  enum class Open {
+    CreateIfMissing,  // read and write; created empty when missing
+    ExistingOnly,     // read and write; the file must exist
+    ReadOnly,         // read only; created empty when missing
+  };
 
-  // Opens the file for reading and writing (name resolved case-blind).
-  // Throws FileError when that fails.
+  // Opens the file (name resolved case-blind). Throws FileError when that fails.
   RecordFile(const std::string& path, size_t recordSize, Open mode = Open::CreateIfMissing);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
@@ -21,7 +26,9 @@ class RecordFile {
 
   // Record `index` counted from 0. Bytes beyond the end of the file read as 0.
   Bytes Read(int64_t index) const;
-  // Writes record `index` in place; a gap before it reads as zero bytes.
+  // Writes record `index` in place; a gap before it reads as zero bytes. The
+  // record lands whole or the file is left as it was: a write cut short (a
+  // full disk) is taken back before the FileError is thrown.
   void Write(int64_t index, const Bytes& record);
   // Whole records in the file.
   int64_t RecordCount() const;
@@ -30,6 +37,9 @@ class RecordFile {
   size_t recordSize() const { return recordSize_; }
 
  private:
+  off_t Size() const;
+  bool TakeBack(int64_t index, const Bytes& before, size_t written, off_t sizeBefore);
+
   std::string path_;
   size_t recordSize_;
   int fd_;

@@ -1,9 +1,11 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/file_error.h"
 #include "platform/number_text.h"
@@ -12,18 +14,132 @@
 
 namespace {
 
-void WriteLines(const std::string& path, const std::vector<std::string>& lines, int flags) {
-  std::string real = ResolvePath(path);
-  int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
-  if (fd < 0) throw FileError("create", path, errno);
-  std::string data;
-  for (const std::string& line : lines) data += line + "\r\n";
-  if (!WriteAll(fd, data)) {
+// Closes the descriptor on every way out.
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+
+  // Closes a file that was written to: a delayed write error shows here.
+  void Close(const std::string& path) {
+    int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) throw FileError("close", path, errno);
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens `path` and makes sure it is a regular file. O_NONBLOCK keeps the
+// open of a FIFO from waiting for its other end; on a regular file it
+// changes nothing.
+int OpenRegular(const std::string& path, int flags, const char* operation) {
+  int fd = open(ResolvePath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    int err = errno;
+    if (err == ELOOP && (flags & O_NOFOLLOW))
+      throw FileError(operation, path, 0, "a symbolic link is in its place; not followed");
+    throw FileError(operation, path, err);
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
     int err = errno;
     close(fd);
-    throw FileError("write", path, err);
+    throw FileError("stat", path, err);
   }
-  if (close(fd) != 0) throw FileError("close", path, errno);
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    throw FileError(operation, path, 0, "not a regular file");
+  }
+  return fd;
+}
+
+// One read; 0 at the end of the file.
+size_t ReadSome(int fd, const std::string& path, char* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = read(fd, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) throw FileError("read", path, errno);
+  }
+}
+
+[[noreturn]] void LineTooLong(const std::string& path, size_t number) {
+  throw FileError(
+      "read", path, 0,
+      "line " + IntText(number) + " is longer than " + IntText(kLongestTextLine) + " bytes");
+}
+
+// Lines from the start of the file until `most` are in or the file ends.
+std::vector<std::string> ReadLines(const std::string& path, size_t most) {
+  OpenFile file(OpenRegular(path, O_RDONLY, "open"));
+  std::vector<std::string> lines;
+  std::string line;
+  char buffer[65536];
+  while (lines.size() < most) {
+    size_t n = ReadSome(file.fd(), path, buffer, sizeof buffer);
+    if (n == 0) {
+      if (line.size() > kLongestTextLine) LineTooLong(path, lines.size() + 1);
+      if (!line.empty()) lines.push_back(line);
+      break;
+    }
+    size_t at = 0;
+    while (at < n && lines.size() < most) {
+      const char* end = static_cast<const char*>(std::memchr(buffer + at, '\n', n - at));
+      size_t piece = end != nullptr ? static_cast<size_t>(end - (buffer + at)) : n - at;
+      line.append(buffer + at, piece);
+      // One byte more than the limit may still be the CR of a CR LF.
+      if (line.size() > kLongestTextLine + 1) LineTooLong(path, lines.size() + 1);
+      at += piece;
+      if (end == nullptr) break;
+      ++at;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.size() > kLongestTextLine) LineTooLong(path, lines.size() + 1);
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+  }
+  return lines;
+}
+
+// Appends `data` to the end of the file. When a write is cut short, the
+// part that landed is cut off again as long as it is still the end of the
+// file (another program may have appended after it meanwhile).
+void AppendWhole(int fd, const std::string& path, const std::string& data) {
+  size_t done = 0;
+  off_t start = 0;
+  off_t end = 0;
+  bool together = true;  // what landed is one piece
+  int err = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
+    }
+    // With O_APPEND the offset now stands right after the bytes just written.
+    off_t after = lseek(fd, 0, SEEK_CUR);
+    if (done == 0) {
+      start = after - n;
+    } else if (after - n != end) {
+      together = false;
+    }
+    end = after;
+    done += static_cast<size_t>(n);
+  }
+  if (err == 0) return;
+  if (done == 0) throw FileError("write", path, err);
+  struct stat st;
+  if (together && fstat(fd, &st) == 0 && st.st_size == end && ftruncate(fd, start) == 0)
+    throw FileError("write", path, err);
+  throw FileError("write", path, 0,
+                  std::string(std::strerror(err)) + "; the last line is left unfinished");
 }
 
 }  // namespace
@@ -45,44 +161,66 @@ std::vector<std::string> SplitLines(const std::string& contents) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  std::string real = ResolvePath(path);
-  int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError("open", path, errno);
+  OpenFile file(OpenRegular(path, O_RDONLY, "open"));
   std::string contents;
   char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      throw FileError("read", path, err);
-    }
-    contents.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
+  while (size_t n = ReadSome(file.fd(), path, buffer, sizeof buffer)) contents.append(buffer, n);
   return contents;
 }
 
+std::string ReadLeadingBytes(const std::string& path, size_t size) {
+  OpenFile file(OpenRegular(path, O_RDONLY, "open"));
+  std::string bytes(size, '\0');
+  size_t done = 0;
+  while (done < size) {
+    size_t n = ReadSome(file.fd(), path, bytes.data() + done, size - done);
+    if (n == 0) break;
+    done += n;
+  }
+  if (done < size)
+    throw FileError("read", path, 0,
+                    "read past end of file (" + IntText(done) + " of " + IntText(size) + " bytes)");
+  return bytes;
+}
+
 std::vector<std::string> ReadTextLines(const std::string& path) {
-  return SplitLines(ReadWholeFile(path));
+  return ReadLines(path, static_cast<size_t>(-1));
 }
 
 std::vector<std::string> ReadTextLines(const std::string& path, size_t count) {
-  std::vector<std::string> lines = ReadTextLines(path);
+  std::vector<std::string> lines = ReadLines(path, count);
   if (lines.size() < count)
     throw FileError(
         "read", path, 0,
         "read past end of file (" + IntText(lines.size()) + " of " + IntText(count) + " lines)");
-  lines.resize(count);
   return lines;
 }
 
+std::vector<std::string> ReadFirstTextLines(const std::string& path, size_t count) {
+  return ReadLines(path, count);
+}
+
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  WriteLines(path, lines, O_TRUNC);
+  OpenFile file(OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, "create"));
+  std::string data;
+  for (const std::string& line : lines) data += line + "\r\n";
+  if (!WriteAll(file.fd(), data)) throw FileError("write", path, errno);
+  file.Close(path);
 }
 
 void AppendTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  WriteLines(path, lines, O_APPEND);
+  OpenFile file(OpenRegular(path, O_WRONLY | O_CREAT | O_APPEND, "create"));
+  std::string data;
+  for (const std::string& line : lines) data += line + "\r\n";
+  AppendWhole(file.fd(), path, data);
+  file.Close(path);
+}
+
+std::string LineSafeText(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = '?';
+  }
+  return safe;
 }

@@ -1,27 +1,52 @@
 // Text files: lines end with CR LF when written; readers accept CR LF and LF.
+//
+// Every reader takes regular files only: a FIFO, a device or a directory is
+// refused at once, without waiting on it. The line readers stop as soon as
+// they hold the lines asked for, and refuse a line longer than
+// kLongestTextLine, so no file costs more memory than the lines it is read for.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// No line of any text file the programs read is longer than this (a path in
+// config.dat is the longest there is).
+constexpr size_t kLongestTextLine = 4096;
 
 // The file's bytes as they are (name resolved case-blind). Throws FileError
 // when the file cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
 
+// The first `size` bytes of the file; FileError when it is shorter.
+std::string ReadLeadingBytes(const std::string& path, size_t size);
+
 // All lines of the file (names resolved case-blind). A final line without a
 // line end counts; an empty file has no lines. Throws FileError when the
-// file cannot be opened or read.
+// file cannot be opened or read, or a line is too long.
 std::vector<std::string> ReadTextLines(const std::string& path);
 
 // The first `count` lines; throws FileError ("read past end of file") when the
-// file has fewer.
+// file has fewer. Nothing after them is read.
 std::vector<std::string> ReadTextLines(const std::string& path, size_t count);
 
-// Creates (or replaces) the file and writes each line followed by CR LF.
+// The first `count` lines, or all of them when the file has fewer.
+std::vector<std::string> ReadFirstTextLines(const std::string& path, size_t count);
+
+// Creates (or replaces) the file and writes each line followed by CR LF. A
+// symbolic link in the file's place is refused, never written through.
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
-// Appends each line followed by CR LF, creating the file when missing.
+// Appends each line followed by CR LF, creating the file when missing. The
+// lines land whole or not at all: a write cut short (a full disk) is taken
+// back and reported as a FileError.
 void AppendTextLines(const std::string& path, const std::vector<std::string>& lines);
 
 // Splits file contents into lines as ReadTextLines does.
 std::vector<std::string> SplitLines(const std::string& contents);
+
+// The text with each control byte (0-31 and 127) replaced by '?', so that it
+// stays one line of a text file and carries no terminal control into it.
+// A text without control bytes comes back as it is.
+std::string LineSafeText(std::string_view text);

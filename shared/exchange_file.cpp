@@ -9,8 +9,8 @@
 #include "shared/layouts.h"
 
 std::vector<std::string> FormALines(const ExchangeFormA& f) {
-  return {IntText(f.recordNumber), f.hostName,          IntText(f.goldInHand),
-          IntText(f.goldInBank),   IntText(f.level),    IntText(f.passThrough),
+  return {IntText(f.recordNumber), LineSafeText(f.hostName), IntText(f.goldInHand),
+          IntText(f.goldInBank),   IntText(f.level),         IntText(f.passThrough),
           IntText(f.extraByte),    IntText(f.dayMarker)};
 }
 
@@ -21,6 +21,7 @@ void WriteFormA(const std::string& path, const ExchangeFormA& form) {
 FormAValues ReadFormA(const std::string& path) {
   std::vector<std::string> l = ReadTextLines(path, 8);
   FormAValues v;
+  v.recordLine = l[0];
   v.goldInHand = RoundToInt32(TextValue(l[2]));
   v.goldInBank = RoundToInt32(TextValue(l[3]));
   v.level = RoundToInt16(TextValue(l[4]));
@@ -30,10 +31,12 @@ FormAValues ReadFormA(const std::string& path) {
 }
 
 std::vector<std::string> FormBLines(const ExchangeFormB& f) {
-  return {
-      SignedText(f.recordNumber), FitText(f.playerName, casino_player_layout::kPlayerNameLength),
-      SignedText(f.goldInHand),   SignedText(f.goldInBank),
-      SignedText(f.level),        SignedText(f.carriedHostValue)};
+  return {SignedText(f.recordNumber),
+          LineSafeText(FitText(f.playerName, casino_player_layout::kPlayerNameLength)),
+          SignedText(f.goldInHand),
+          SignedText(f.goldInBank),
+          SignedText(f.level),
+          SignedText(f.carriedHostValue)};
 }
 
 void WriteFormB(const std::string& path, const ExchangeFormB& form) {

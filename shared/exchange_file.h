@@ -1,6 +1,8 @@
 // The exchange file "temp." + node between the host record and the casino.
 // Form A (bridge "Read" -> casino) has eight lines of plain decimal numbers;
 // Form B (launcher -> bridge "Write") has six lines in signed-number text form.
+// A name goes in with its control bytes replaced (LineSafeText), so that it
+// stays on its own line and never shifts the numbers after it.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +34,12 @@ std::vector<std::string> FormALines(const ExchangeFormA& form);
 void WriteFormA(const std::string& path, const ExchangeFormA& form);
 
 // The casino's reading of Form A: the eight lines through TextValue, each
-// rounded to the width of the field that receives it. The day marker stays
-// in its text form, as the casino compares it later. Throws FileError when
-// the file is missing or has fewer than eight lines.
+// rounded to the width of the field that receives it. The record line and
+// the day marker stay in their text form, as the casino checks and compares
+// them later. Throws FileError when the file is missing or has fewer than
+// eight lines.
 struct FormAValues {
+  std::string recordLine;  // the record number the bridge was given
   int32_t goldInHand = 0;
   int32_t goldInBank = 0;
   int16_t level = 0;

@@ -40,8 +40,10 @@ TEST(BridgeRead, RetriesCreationAPauseApartThenGivesUp) {
   TempDir dir;
   WriteFileBytes(dir / "player.dat", std::string(host_player_layout::kSize, '\0'));
   std::ostringstream out;
+  std::ostringstream err;
   ManualClock clock;
-  Bridge bridge = MakeBridge({"Read", "0", dir / "missing/temp.1", dir / "player.dat"}, out, clock);
+  Bridge bridge =
+      MakeBridge({"Read", "0", dir / "missing/temp.1", dir / "player.dat"}, out, err, clock);
   EXPECT_NE(RunBridge(bridge), 0);
   const std::string message = "Problem creating " + (dir / "missing/temp.1") + ".\r\n";
   EXPECT_EQ(out.str(), message + message + message);

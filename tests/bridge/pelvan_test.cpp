@@ -89,6 +89,28 @@ TEST_F(PelvanTest, ReadWritesFormAOfTheChosenRecord) {
   EXPECT_EQ(ReadFileBytes(playerFile()), players);
 }
 
+// A name holding line ends or other control bytes stays on its own line:
+// the numbers after it are where the casino reads them.
+TEST_F(PelvanTest, ReadKeepsAHostileNameOnItsOwnLine) {
+  WriteFileBytes(playerFile(), HostRecord(0, {"Bob\r\n2000000\r\n\x1b[2J", 100, 200, 1, 7, 0, 0}));
+  ProgramResult r = Pelvan({"Read", "0", "Temp.1", playerArg()});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(exchange()),
+            "0\r\nBob??2000000???[2J\r\n100\r\n200\r\n1\r\n0\r\n0\r\n7\r\n");
+}
+
+// A link in the exchange file's place is never written through.
+TEST_F(PelvanTest, ReadRefusesALinkInTheExchangeFilesPlace) {
+  WriteFileBytes(dir / "victim.txt", "precious");
+  std::filesystem::create_symlink(dir / "victim.txt", casino() + "/temp.1");
+  ProgramResult r = Pelvan({"Read", "0", "Temp.1", playerArg()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            "Problem creating Temp.1.\r\nProblem creating Temp.1.\r\nProblem creating Temp.1.\r\n");
+  EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFileBytes(dir / "victim.txt"), "precious");
+}
+
 TEST_F(PelvanTest, ReadReplacesAnExistingExchangeFileOfAnotherSpelling) {
   WriteFileBytes(exchange(), std::string(500, 'x'));
   ProgramResult r = Pelvan({"Read", "0", "TEMP.1", playerArg()});
@@ -162,7 +184,8 @@ TEST_F(PelvanTest, WriteRefusesAFormBWithABadNumberLine) {
     WriteFileBytes(exchange(), c.formB);
     ProgramResult r = Pelvan({"Write", "1", "temp.1", playerArg()});
     EXPECT_NE(r.exitCode, 0) << c.formB;
-    EXPECT_EQ(r.out, "temp.1: " + c.problem + "; player record 1 left unchanged.\r\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "temp.1: " + c.problem + "; player record 1 left unchanged.\r\n");
     EXPECT_EQ(ReadFileBytes(playerFile()), players) << c.formB;
   }
 }
@@ -215,13 +238,15 @@ TEST_F(PelvanTest, BadRecordNumbersStopBeforeAnythingIsWritten) {
     WriteFileBytes(exchange(), " 2\r\nGrim\r\n 1200\r\n 3\r\n 12\r\n 9\r\n");
     ProgramResult r = Pelvan({"Write", c.record, "temp.1", playerArg()});
     EXPECT_NE(r.exitCode, 0) << c.record;
-    EXPECT_EQ(r.out, c.message + "\r\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.message + "\r\n");
     EXPECT_EQ(ReadFileBytes(playerFile()), players) << c.record;
 
     // "Read" has created the exchange file by then; it stays empty.
     r = Pelvan({"Read", c.record, "temp.1", playerArg()});
     EXPECT_NE(r.exitCode, 0) << c.record;
-    EXPECT_EQ(r.out, c.message + "\r\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.message + "\r\n");
     EXPECT_TRUE(PathExists(exchange()));
     EXPECT_EQ(ReadFileBytes(exchange()), "") << c.record;
   }
@@ -256,7 +281,8 @@ TEST_F(PelvanTest, EmptyExchangeFileNameStopsBeforeWriting) {
   for (const char* command : {"Read", "Write"}) {
     ProgramResult r = Pelvan({command, "1", "", playerArg()});
     EXPECT_NE(r.exitCode, 0) << command;
-    EXPECT_EQ(r.out, "No exchange file named.\r\n") << command;
+    EXPECT_EQ(r.out, "") << command;
+    EXPECT_EQ(r.err, "No exchange file named.\r\n") << command;
   }
   EXPECT_EQ(ReadFileBytes(playerFile()), players);
   EXPECT_TRUE(std::filesystem::is_empty(casino()));

@@ -41,6 +41,16 @@ void CasinoDir::WriteRecord(int recordNumber, const CasinoPlayer& player) {
   CasinoPlayerFile(dir_ / "CASINO.PLY").Write(recordNumber, player);
 }
 
+void CasinoDir::UseBridgeScript(const std::string& script) {
+  std::filesystem::remove(dir_ / "pelvan");
+  WriteFileBytes(dir_ / "pelvan", "#!/bin/sh\n" + script + "\n");
+  std::filesystem::permissions(dir_ / "pelvan", std::filesystem::perms::owner_all |
+                                                    std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::group_exec |
+                                                    std::filesystem::perms::others_read |
+                                                    std::filesystem::perms::others_exec);
+}
+
 CasinoPlayer CasinoDir::ReadRecord(int recordNumber) const {
   return CasinoPlayerFile(dir_ / "CASINO.PLY").Read(recordNumber);
 }

@@ -33,6 +33,9 @@ class CasinoDir {
   void WriteHostPlayers(const std::vector<HostPlayerRecord>& records);
   void WriteDropFile(const DropFacts& facts);
   void WriteRecord(int recordNumber, const CasinoPlayer& player);
+  // Puts a shell script in the bridge's place, for a bridge that fails or
+  // writes what a real one would not.
+  void UseBridgeScript(const std::string& script);
   CasinoPlayer ReadRecord(int recordNumber) const;
 
   // vexmoor with the drop file, every key given at once, then end of input.

@@ -1,6 +1,8 @@
 // The real vexmoor and pelvan in a temporary casino directory, the caller
 // scripted over the standard streams in remote ANSI mode.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -249,19 +251,6 @@ TEST_F(CasinoSession, NodeNumberTakesEveryTrailingDigit) {
   EXPECT_FALSE(PathExists(casino / "temp.2"));
 }
 
-TEST_F(CasinoSession, PlayerNumberThatIsNoNumberSelectsRecordOne) {
-  DropFacts facts;
-  facts.hostPlayerNumber = "Sysop";
-  casino.WriteDropFile(facts);
-  VisitAndLeave();
-  const CasinoPlayer record = casino.ReadRecord(1);
-  EXPECT_EQ(record.recordNumber, 1);
-  EXPECT_EQ(record.playerName, "Bob            ");
-  // The bridge was given the line as read and took it as its record 0.
-  EXPECT_EQ(record.goldInHand, 1);
-  EXPECT_EQ(std::filesystem::file_size(casino / "CASINO.PLY"), 61u);
-}
-
 TEST_F(CasinoSession, MissingOptionsFileMeansNoLimits) {
   std::filesystem::remove(casino / "ewcasino.cfg");
   const ProgramResult r = VisitAndLeave();
@@ -453,20 +442,10 @@ TEST_F(CasinoSession, FileErrorsEndTheProgramWithOneLineOnStandardError) {
       {"no exchange file (the bridge finds no player file)",
        [](CasinoDir& c) { std::filesystem::remove(c.hostDir() + "/player.dat"); }, "temp.1"},
       {"exchange file of fewer than eight lines",
-       [](CasinoDir& c) {
-         std::filesystem::remove(c.hostDir() + "/player.dat");
-         WriteTextLines(c / "temp.1", {" 5", "Bob            ", " 1", " 2", " 3", " 4"});
-       },
+       [](CasinoDir& c) { c.UseBridgeScript("printf '4\\r\\nBob\\r\\n1\\r\\n2\\r\\n' > Temp.1"); },
        "temp.1"},
       {"CASINO.PLY cannot be opened",
        [](CasinoDir& c) { std::filesystem::create_directory(c / "CASINO.PLY"); }, "CASINO.PLY"},
-      {"record number beyond the file's range",
-       [](CasinoDir& c) {
-         DropFacts facts;
-         facts.hostPlayerNumber = "40000";
-         c.WriteDropFile(facts);
-       },
-       "CASINO.PLY"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -490,6 +469,190 @@ TEST_F(CasinoSession, FileErrorsEndTheProgramWithOneLineOnStandardError) {
       EXPECT_EQ(std::filesystem::file_size(casino / "CASINO.PLY"), 0u);
     }
   }
+}
+
+// Drop-file line 1 is the caller's host record. Any text but a whole number
+// in range is refused before a file is written: read another way it named
+// another character's record, and reached the bridge's command line as words.
+TEST_F(CasinoSession, LineOneThatNamesNoHostPlayerIsRefusedBeforeAnythingIsWritten) {
+  const std::string hostPlayers = ReadFileBytes(casino.hostDir() + "/player.dat");
+  for (const std::string line :
+       {"Sysop", "1 victim.txt", "2.0", "2e0", "&H2", "-1", "+4", "", "32767", "40000", "4\t"}) {
+    SCOPED_TRACE(line);
+    WriteFileBytes(casino / "victim.txt", "precious");
+    DropFacts facts;
+    facts.hostPlayerNumber = line;
+    casino.WriteDropFile(facts);
+    const ProgramResult r = casino.Run(kToFloor + "R");
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, kClear);
+    EXPECT_EQ(r.err,
+              "vexmoor: read INFO.1: line 1 names no host player (a whole number 0 to "
+              "32766)\n");
+    EXPECT_FALSE(PathExists(casino / "CASINO.PLY"));
+    EXPECT_FALSE(PathExists(casino / "temp.1"));
+    EXPECT_EQ(ReadFileBytes(casino / "victim.txt"), "precious");
+    EXPECT_EQ(ReadFileBytes(casino.hostDir() + "/player.dat"), hostPlayers);
+  }
+}
+
+TEST_F(CasinoSession, LineOneWithBlanksAroundTheNumberIsThatPlayer) {
+  DropFacts facts;
+  facts.hostPlayerNumber = "  4 ";
+  casino.WriteDropFile(facts);
+  VisitAndLeave();
+  // The bridge was given the number itself.
+  EXPECT_EQ(ReadTextLines(casino / "temp.1")[0], "4");
+  EXPECT_EQ(casino.ReadRecord(5).goldInHand, kHand);
+  EXPECT_EQ(std::filesystem::file_size(casino / "CASINO.PLY"), 5u * 61u);
+}
+
+// The last line the program wrote to standard error.
+std::string LastErrorLine(const ProgramResult& r) {
+  if (r.err.empty()) return "";
+  return r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+}
+
+// Host values of another caller of node 1, left in temp.1 by their visit.
+const std::string kEarlierFormA = "2\r\nTwo\r\n999999\r\n888888\r\n9\r\n0\r\n0\r\n17\r\n";
+// The same caller's own Form A of an earlier visit, since outdated.
+const std::string kOutdatedFormA = "4\r\nBob\r\n999999\r\n888888\r\n9\r\n0\r\n0\r\n17\r\n";
+
+// An exchange file this visit's bridge did not write for this caller must
+// never become the caller's gold: the launcher would hand it to the host.
+TEST_F(CasinoSession, OnlyTheExchangeFileOfThisVisitsBridgeRunIsLoaded) {
+  const struct {
+    const char* name;
+    std::function<void(CasinoDir&)> prepare;
+    std::string error;
+  } cases[] = {
+      {"another caller's, the bridge finding no player file",
+       [](CasinoDir& c) {
+         WriteFileBytes(c / "temp.1", kEarlierFormA);
+         WriteFileBytes(c / "TEMP.1", kEarlierFormA);
+         std::filesystem::remove(c.hostDir() + "/player.dat");
+       },
+       "open temp.1: No such file or directory"},
+      {"the caller's own outdated one, the bridge cut short",
+       [](CasinoDir& c) {
+         WriteFileBytes(c / "Temp.1", kOutdatedFormA);
+         c.UseBridgeScript("kill -KILL $$");
+       },
+       "open temp.1: No such file or directory"},
+      {"one the bridge wrote for another record",
+       [](CasinoDir& c) { c.UseBridgeScript("printf '" + kEarlierFormA + "' > Temp.1"); },
+       "read temp.1: line 1 does not name host player 4"},
+      {"one whose record line is no plain number",
+       [](CasinoDir& c) {
+         c.UseBridgeScript(
+             "printf '4.0\\r\\nBob\\r\\n1\\r\\n2\\r\\n3\\r\\n4\\r\\n5\\r\\n17\\r\\n' > Temp.1");
+       },
+       "read temp.1: line 1 does not name host player 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CasinoDir casino;
+    casino.WriteConfig();
+    casino.WriteOptions(TestOptions());
+    casino.WriteHostPlayers({HostPlayer("Zero", 1, 2, 1, 1), HostPlayer("One", 1, 2, 1, 1),
+                             HostPlayer("Two", 1, 2, 1, 1), HostPlayer("Three", 1, 2, 1, 1),
+                             HostPlayer("Bob", kHand, kBank, kLevel, kDay, kPassThrough)});
+    casino.WriteDropFile(DropFacts{});
+    c.prepare(casino);
+    const ProgramResult r = casino.Run(kToFloor + "R");
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(LastErrorLine(r), "vexmoor: " + c.error + "\n") << r.err;
+    EXPECT_EQ(r.out.find("Press a key"), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(casino / "CASINO.PLY"), 0u);
+  }
+}
+
+// A link in the exchange file's place goes with the stale file; the bridge
+// writes a file of its own and the visit goes on.
+TEST_F(CasinoSession, ALinkInTheExchangeFilesPlaceIsRemovedNotWrittenThrough) {
+  WriteFileBytes(casino / "victim.txt", "precious");
+  std::filesystem::create_symlink(casino / "victim.txt", casino / "temp.1");
+  VisitAndLeave();
+  EXPECT_EQ(ReadFileBytes(casino / "victim.txt"), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(casino / "temp.1"));
+  EXPECT_EQ(casino.ReadRecord(5).goldInHand, kHand);
+}
+
+// A host name holding line ends goes into the exchange file on one line, so
+// the gold, bank and level after it are the host record's own.
+TEST_F(CasinoSession, AHostNameWithLineEndsCannotShiftTheValuesAfterIt) {
+  casino.WriteHostPlayers(
+      {HostPlayer("Zero", 1, 2, 1, 1), HostPlayer("One", 1, 2, 1, 1), HostPlayer("Two", 1, 2, 1, 1),
+       HostPlayer("Three", 1, 2, 1, 1),
+       HostPlayer("Bob\r\n2000000\n9999\n99", kHand, kBank, kLevel, kDay, kPassThrough)});
+  VisitAndLeave();
+  EXPECT_EQ(ReadTextLines(casino / "temp.1"),
+            (std::vector<std::string>{"4", "Bob??2000000?9999?99", "1500", "2500", "3", "77", "0",
+                                      "17"}));
+  const CasinoPlayer record = casino.ReadRecord(5);
+  EXPECT_EQ(record.goldInHand, kHand);
+  EXPECT_EQ(record.goldInBank, kBank);
+  EXPECT_EQ(record.level, kLevel);
+  EXPECT_EQ(record.carriedHostValue, kPassThrough);
+}
+
+// The bridge's own reports name the sysop's paths and the system's reasons:
+// they go to standard error, never to the caller.
+TEST_F(CasinoSession, TheBridgesReportsNeverReachTheCaller) {
+  std::filesystem::remove(casino.hostDir() + "/player.dat");
+  casino.WriteHostPlayers({HostPlayer("Zero", 1, 2, 1, 1), HostPlayer("One", 1, 2, 1, 1)});
+  const ProgramResult r = casino.Run(kToFloor + "R");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, kClear);
+  EXPECT_NE(r.err.find("Record number 4 is past the end of " + casino.hostDir()), std::string::npos)
+      << r.err;
+}
+
+// The casino only reads the options: a file the sysop keeps read-only (here
+// owned by someone else than the program and not writable) serves the visit.
+TEST_F(CasinoSession, AReadOnlyOptionsFileServesTheVisit) {
+  casino.WriteOptions(TestOptions(7));
+  const std::string options = ReadFileBytes(casino / "ewcasino.cfg");
+  ASSERT_EQ(chmod((casino / "ewcasino.cfg").c_str(), 0444), 0);
+  std::string program = "vexmoor";
+  std::vector<std::string> args = {"INFO.1"};
+  if (geteuid() == 0) {
+    // Root may write any file: the casino runs as nobody instead, in a
+    // casino folder of its own, with the options file still root's.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(casino.path())) {
+      if (entry.path().filename() != "ewcasino.cfg") {
+        ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+      }
+    }
+    ASSERT_EQ(chown(casino.path().c_str(), 65534, 65534), 0);
+    program = "/usr/bin/setpriv";
+    args = {"--reuid=65534", "--regid=65534", "--clear-groups", BinDir() + "/vexmoor", "INFO.1"};
+  }
+  WaitClearOfMinuteBoundary();
+  const ProgramResult r = RunProgram(program, args, casino.path(), kToFloor + "R");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("  Your Command, "), std::string::npos);
+  EXPECT_EQ(casino.ReadRecord(5).playMinutesLeft, 7);  // the options' daily minutes
+  EXPECT_EQ(ReadFileBytes(casino / "ewcasino.cfg"), options);
+}
+
+// A disk that fills while the record is written: CASINO.PLY keeps whole
+// records, and the failure is reported.
+TEST_F(CasinoSession, AFullDiskLeavesCasinoPlyInWholeRecords) {
+  std::string others;
+  for (int i = 0; i < 4; ++i) {
+    const Bytes record = EncodeCasinoPlayer(StoredPlayer("P" + std::to_string(i), 1));
+    others.append(record.begin(), record.end());
+  }
+  WriteFileBytes(casino / "CASINO.PLY", others);
+  // Room for 26 bytes of the caller's record 5 only.
+  const ProgramResult r =
+      RunWithFileSizeLimit(4 * 61 + 26, "vexmoor", {"INFO.1"}, casino.path(), kToFloor + "R");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(LastErrorLine(r), "vexmoor: write CASINO.PLY: File too large\n");
+  EXPECT_EQ(ReadFileBytes(casino / "CASINO.PLY"), others);
 }
 
 TEST(CasinoWithoutDropFile, LocalModeStopsAtTheMissingDropFile) {

@@ -84,27 +84,28 @@ TEST(DoorProgram, IntakeFailureGoesToStandardErrorOnly) {
 }
 
 TEST(DoorProgram, ShortOrOddDropFilesNeverCrashOrHang) {
+  const std::string kShort = "read past end of file";
   struct Case {
     const char* name;
     std::string file;
     std::string bytes;
-    bool runs;
+    std::string error;  // empty: the door runs
   } cases[] = {
-      {"three lines of ten", "info.1", "1\r\n2\r\n3\r\n", false},
-      {"empty", "info.1", "", false},
-      {"a short PCBOARD record", "pcboard.sys", std::string(100, 'x'), false},
-      {"a short DOOR.SYS", "door.sys", "COM1:\r\n2400\r\n", false},
-      {"binary bytes", "info.1", std::string("\x00\xff\x1b\r\n", 5) + std::string(9, '\n'), true},
+      {"three lines of ten", "info.1", "1\r\n2\r\n3\r\n", kShort},
+      {"empty", "info.1", "", kShort},
+      {"a short PCBOARD record", "pcboard.sys", std::string(100, 'x'), kShort},
+      {"a short DOOR.SYS", "door.sys", "COM1:\r\n2400\r\n", kShort},
+      {"binary bytes", "info.1", std::string("\x00\xff\x1b\r\n", 5) + std::string(9, '\n'), ""},
       {"a line of a megabyte", "info.1",
        "1\r\n3\r\nx\r\ny\r\n20\r\n" + std::string(1 << 20, 'A') + "\r\nj\r\nk\r\nCOM1\r\n9600\r\n",
-       true},
+       "line 6 is longer than 4096 bytes"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     WriteFileBytes(dir / c.file, c.bytes);
     ProgramResult r = RunProgram(kTestDoor, {c.file}, dir.path(), "Q", 5000);
     EXPECT_FALSE(r.timedOut) << c.name;
-    if (c.runs) {
+    if (c.error.empty()) {
       EXPECT_EQ(r.exitCode, 0) << c.name;
       continue;
     }
@@ -112,7 +113,7 @@ TEST(DoorProgram, ShortOrOddDropFilesNeverCrashOrHang) {
     EXPECT_LT(r.exitCode, 128) << c.name << ": a clean exit, not a signal";
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_NE(Lower(r.err).find(c.file), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_NE(r.err.find("read past end of file"), std::string::npos) << c.name;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << c.name << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name;
   }
 }

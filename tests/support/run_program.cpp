@@ -194,6 +194,16 @@ ProgramResult RunWithCaller(const std::string& program, const std::vector<std::s
   });
 }
 
+ProgramResult RunWithFileSizeLimit(size_t limitBytes, const std::string& program,
+                                   const std::vector<std::string>& args, const std::string& cwd,
+                                   const std::string& input, int timeoutMs) {
+  std::vector<std::string> limited = {
+      std::to_string(limitBytes),
+      program.find('/') == std::string::npos ? BinDir() + "/" + program : program};
+  limited.insert(limited.end(), args.begin(), args.end());
+  return RunProgram(EWC_FILE_SIZE_LIMIT, limited, cwd, input, timeoutMs);
+}
+
 TempDir::TempDir() {
   char pattern[] = "/tmp/ewc-test-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {

@@ -23,6 +23,13 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          const std::string& cwd, const std::string& input = "",
                          int timeoutMs = 10000);
 
+// RunProgram under a file size limit of `limitBytes`: every write past it
+// fails with EFBIG (after a short write up to it), in the program and in
+// every program it starts, as on a disk that is full.
+ProgramResult RunWithFileSizeLimit(size_t limitBytes, const std::string& program,
+                                   const std::vector<std::string>& args, const std::string& cwd,
+                                   const std::string& input = "", int timeoutMs = 10000);
+
 // One step of a caller who answers what the screen shows: it waits until
 // `waitFor` has reached the caller's line (after the previous step's text),
 // then types `keys`, so that each key reaches the prompt it answers even
