@@ -620,7 +620,12 @@ TEST_F(CasinoSession, AReadOnlyOptionsFileServesTheVisit) {
   std::vector<std::string> args = {"INFO.1"};
   if (geteuid() == 0) {
     // Root may write any file: the casino runs as nobody instead, in a
-    // casino folder of its own, with the options file still root's.
+    // casino folder of its own, with the options file still root's. The
+    // programs are copied in, as the build folder may be closed to nobody.
+    for (const char* name : {"vexmoor", "pelvan"}) {
+      std::filesystem::remove(casino / name);
+      std::filesystem::copy_file(BinDir() + "/" + name, casino / name);
+    }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(casino.path())) {
       if (entry.path().filename() != "ewcasino.cfg") {
         ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
@@ -628,7 +633,7 @@ TEST_F(CasinoSession, AReadOnlyOptionsFileServesTheVisit) {
     }
     ASSERT_EQ(chown(casino.path().c_str(), 65534, 65534), 0);
     program = "/usr/bin/setpriv";
-    args = {"--reuid=65534", "--regid=65534", "--clear-groups", BinDir() + "/vexmoor", "INFO.1"};
+    args = {"--reuid=65534", "--regid=65534", "--clear-groups", casino / "vexmoor", "INFO.1"};
   }
   WaitClearOfMinuteBoundary();
   const ProgramResult r = RunProgram(program, args, casino.path(), kToFloor + "R");
