@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "shared/card.h"
+
 class DoorKit;
 struct CasinoVisit;
 
@@ -12,11 +14,6 @@ struct CasinoVisit;
 struct CardShoe {
   std::array<int16_t, 52> used{};  // used[n - 1] is 1 once card n is dealt
   int16_t dealtCount = 0;          // cards dealt since the last reset
-};
-
-struct Card {
-  int16_t rank = 0;  // 1 ace ... 13 king; 0: the slot holds no card
-  int16_t suit = 0;  // 1 hearts, 2 diamonds, 3 clubs, 4 spades
 };
 
 // Seven card slots numbered 1-7.

@@ -1,8 +1,8 @@
 #include "casino/draw_poker.h"
 
 #include <array>
+#include <span>
 #include <string>
-#include <utility>
 
 #include "casino/blackjack.h"
 #include "casino/limits.h"
@@ -15,10 +15,7 @@ constexpr size_t kLongestWager = 8;
 constexpr int kCardRow = 12;
 constexpr int kSlots = 5;
 
-// Rank names by rank 1-13.
-const std::array<const char*, 13> kPluralNames = {"Aces",  "Duces",  "Threes", "Fours", "Fives",
-                                                  "Sixes", "Sevens", "Eights", "Nines", "Tens",
-                                                  "Jacks", "Queens", "Kings"};
+// Rank names in the hand's name, by rank 1-13.
 const std::array<const char*, 13> kGroupNames = {"Aces",  "Duces",  "Threes", "Four s", "Fives",
                                                  "Sixes", "Sevens", "Eights", "Nines",  "Tens",
                                                  "Jacks", "Queens", "Kings"};
@@ -151,126 +148,55 @@ void DealAndDraw(CasinoVisit& visit) {
   }
 }
 
-bool IsStraight(const Hand& hand) {
-  const auto rank = [&](int slot) { return hand.Slot(slot).rank; };
-  // With an ace lowest, the other four run on from 2 (A-2-3-4-5) or from
-  // 10 (10-J-Q-K-A); nothing else wraps past the ace.
-  const int firstRun = rank(1) == 1 ? 3 : 2;
-  if (rank(1) == 1 && rank(2) != 2 && rank(2) != 10) return false;
-  for (int slot = firstRun; slot <= kSlots; ++slot) {
-    if (rank(slot) != rank(slot - 1) + 1) return false;
-  }
-  return true;
-}
-
-bool IsFlush(const Hand& hand) {
-  for (int slot = 2; slot <= kSlots; ++slot) {
-    if (hand.Slot(slot).suit != hand.Slot(1).suit) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void SetPairRankName(CasinoVisit& visit) {
-  const int16_t pair = visit.options.minWinningPair;
-  if (pair < 1 || pair > 13) return;
-  visit.options.pairRankName = FitText(kPluralNames[pair - 1], 6);
+  const char* name = PluralRankName(visit.options.minWinningPair);
+  if (name != nullptr) visit.options.pairRankName = FitText(name, 6);
 }
 
 HandEvaluation EvaluateHand(Hand& hand) {
-  for (int pass = 0; pass < kSlots; ++pass) {
-    for (int slot = 1; slot < kSlots; ++slot) {
-      if (hand.Slot(slot).rank > hand.Slot(slot + 1).rank) {
-        std::swap(hand.Slot(slot).rank, hand.Slot(slot + 1).rank);
-      }
-    }
-  }
-  HandEvaluation evaluation;
-  std::array<int, kSlots> count{1, 1, 1, 1, 1};
-  std::array<bool, kSlots> leader{true, true, true, true, true};
-  for (int i = 1; i <= kSlots; ++i) {
-    for (int j = i + 1; j <= kSlots; ++j) {
-      if (leader[i - 1] && hand.Slot(i).rank == hand.Slot(j).rank) {
-        ++count[i - 1];
-        evaluation.groupRank = hand.Slot(i).rank;
-        leader[j - 1] = false;
-      }
-    }
-  }
-  int score = 0;
-  for (int n : count) {
-    if (n == 4) score += 10;
-    if (n == 3) score += 6;
-    if (n == 2) score += 2;
-  }
-  if (score == 0) {
-    const bool straight = IsStraight(hand);
-    const bool flush = IsFlush(hand);
-    if (straight && flush) {
-      score = hand.Slot(1).rank == 1 && hand.Slot(kSlots).rank == 13 ? 20 : 16;
-    } else if (straight) {
-      score = 12;
-    } else if (flush) {
-      score = 14;
-    }
-  }
-  evaluation.handScore = static_cast<int16_t>(score);
-  return evaluation;
+  return EvaluateHand(std::span<Card, 5>(hand.cards.data(), kSlots));
 }
 
 PokerSettlement SettlePokerWager(CasinoVisit& visit, HandEvaluation evaluation) {
-  const GameOptions& o = visit.options;
+  const PaidHand paid = PayFigure(visit.options, evaluation);
   PokerSettlement settlement;
-  settlement.handScore = evaluation.handScore;
-  int64_t figure = 0;  // the return in wagers
+  settlement.handScore = paid.handScore;  // a pair too small counts as nothing; its name stays
   switch (evaluation.handScore) {
     case 2:
       settlement.name = GroupName("Pair of", evaluation.groupRank);
-      if (evaluation.groupRank == 1 || evaluation.groupRank >= o.minWinningPair) {
-        figure = 1;
-      } else {
-        settlement.handScore = 0;  // too small a pair: the wager is lost, the name stays
-      }
       break;
     case 4:
       settlement.name = "2 Pair";
-      figure = o.payTwoPair;
       break;
     case 6:
       settlement.name = GroupName("Three", evaluation.groupRank);
-      figure = o.payThreeOfKind;
       break;
     case 8:
       settlement.name = "Fullhouse";
-      figure = o.payFullHouse;
       break;
     case 10:
       settlement.name = GroupName("Four", evaluation.groupRank);
-      figure = o.payFourOfKind;
       break;
     case 12:
       settlement.name = "Straight";
-      figure = o.payStraight;
       break;
     case 14:
       settlement.name = "Flush";
-      figure = o.payFlush;
       break;
     case 16:
       settlement.name = "Straight Flush";
-      figure = o.payStraightFlush;
       break;
     case 20:
       settlement.name = "Royal Flush";
-      figure = o.payRoyalFlush;
       break;
     default:
       settlement.name = "Nothing";
       break;
   }
   // The return is 32 bits; a pay figure times a large wager stops at its end.
-  settlement.payout = RoundToInt32(static_cast<double>(figure * visit.tableWager));
+  settlement.payout = RoundToInt32(static_cast<double>(int64_t{paid.figure} * visit.tableWager));
   ChangeGoldInHand(visit.player, int64_t{settlement.payout} - visit.tableWager);
   SaveSettledHand(visit);
   return settlement;

@@ -6,6 +6,7 @@
 
 #include "casino/card_shoe.h"
 #include "casino/visit.h"
+#include "shared/poker_hand.h"
 
 // Entered from the casino floor; returns to the floor when the caller leaves.
 void PlayDrawPoker(CasinoVisit& visit);
@@ -13,15 +14,6 @@ void PlayDrawPoker(CasinoVisit& visit);
 // Fills the visit's copy of the pair name from minWinningPair (at start-up);
 // a value outside 1-13 keeps what the options file held.
 void SetPairRankName(CasinoVisit& visit);
-
-// The category of a five-card hand: 0 nothing, 2 one pair, 4 two pair,
-// 6 three of a kind, 8 full house, 10 four of a kind, 12 straight, 14 flush,
-// 16 straight flush, 20 royal flush; groupRank is the rank of the last group
-// of equal ranks found (the highest, aces counting lowest).
-struct HandEvaluation {
-  int16_t handScore = 0;
-  int16_t groupRank = 0;
-};
 
 // Evaluates slots 1-5, sorting their ranks into ascending order on the way
 // (the suits stay in their slots).

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/file_error.h"
 #include "sysop/editors.h"
 #include "sysop/error_trap.h"
 #include "sysop/install.h"
+#include "sysop/odds.h"
 #include "sysop/utility.h"
 
 namespace {
@@ -55,7 +57,15 @@ void MainMenu(Utility& utility) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // quillby odds needs no terminal and no config.dat.
+  if (argc >= 2 && std::string(argv[1]) == "odds") {
+    std::string out, err;
+    const int status = OddsCommand(std::vector<std::string>(argv + 2, argv + argc), out, err);
+    std::fputs(out.c_str(), stdout);
+    std::fputs(err.c_str(), stderr);
+    return status;
+  }
   Utility utility;
   utility.programDir = ProgramDir();
   // The system's own words for a file error follow the utility's message,
