@@ -1,9 +1,8 @@
 #include "sysop/odds.h"
 
-#include <algorithm>
 #include <bit>
-#include <functional>
 #include <numeric>
+#include <utility>
 
 #include "platform/file_error.h"
 #include "platform/number_text.h"
@@ -33,6 +32,7 @@ constexpr int kSuits = 4;
 constexpr int kHandSize = 5;
 constexpr int kHolds = 1 << kHandSize;
 constexpr int kLeftAfterDeal = kDeckSize - kHandSize;
+constexpr size_t kDealClasses = 134459;
 
 // C(n, k) for n 0-52 and k 0-5.
 constexpr auto kChoose = [] {
@@ -68,24 +68,49 @@ int64_t SetIndex(const int* cards, int size) {
   return index;
 }
 
+// Cards in one subset of a deal's five (bit i for card i).
+constexpr auto kSubsetSize = [] {
+  std::array<int, kHolds> size{};
+  for (int subset = 1; subset < kHolds; ++subset) size[subset] = size[subset >> 1] + (subset & 1);
+  return size;
+}();
+
 // The canonical set of a class: the masks in descending order, given to the
 // suits in turn; its cards in ascending order. Returns how many there are.
 int CanonicalCards(SuitMasks masks, int* cards) {
-  std::sort(masks.begin(), masks.end(), std::greater<>());
+  const auto order = [&](int a, int b) {
+    if (masks[a] < masks[b]) std::swap(masks[a], masks[b]);
+  };
+  order(0, 1);
+  order(2, 3);
+  order(0, 2);
+  order(1, 3);
+  order(1, 2);
   int size = 0;
   for (int suit = 0; suit < kSuits; ++suit) {
-    for (int rank = 0; rank < kRanksPerSuit; ++rank) {
-      if (masks[suit] >> rank & 1) cards[size++] = suit * kRanksPerSuit + rank;
+    for (unsigned ranks = masks[suit]; ranks != 0; ranks &= ranks - 1) {
+      cards[size++] = suit * kRanksPerSuit + std::countr_zero(ranks);
     }
   }
   return size;
 }
 
+// The index of every subset of a deal's five cards.
+void SubsetIndexes(const int* cards, int64_t* index) {
+  index[0] = 0;
+  for (int high = 0; high < kHandSize; ++high) {
+    for (int low = 0; low < 1 << high; ++low) {
+      index[low | 1 << high] = index[low] + kChoose[cards[high]][kSubsetSize[low] + 1];
+    }
+  }
+}
+
 // The classes of the sets of one size up to four: each set's class by its
-// index, and each class's canonical set.
+// index, and each class's canonical set and number of sets.
 struct SetClasses {
   std::vector<int32_t> classOf;
   std::vector<std::array<int, kHandSize - 1>> cards;
+  std::vector<int64_t> members;
 };
 
 SetClasses ClassifySets(int size) {
@@ -104,7 +129,9 @@ SetClasses ClassifySets(int size) {
     if (id < 0) {
       id = static_cast<int32_t>(sets.cards.size());
       sets.cards.push_back(canonical);
+      sets.members.push_back(0);
     }
+    ++sets.members[id];
     sets.classOf[SetIndex(set.data(), size)] = id;
     // The next set in lexicographic order.
     int i = size - 1;
@@ -151,7 +178,7 @@ template <typename Visit>
 void ForEachDealMasks(Visit&& visit) {
   std::array<std::vector<uint16_t>, kHandSize + 1> masksOfSize;
   for (int mask = 0; mask < 1 << kRanksPerSuit; ++mask) {
-    const int bits = std::popcount(static_cast<unsigned>(mask));
+    const int bits = std::popcount(static_cast<unsigned>(mask));  // at start-up only
     if (bits <= kHandSize) masksOfSize[bits].push_back(static_cast<uint16_t>(mask));
   }
   SuitMasks masks{};
@@ -185,12 +212,14 @@ constexpr auto kHoldOrder = [] {
   int n = 0;
   for (int kept = kHandSize; kept >= 0; --kept) {
     for (int hold = kHolds - 1; hold >= 0; --hold) {
-      if (std::popcount(static_cast<unsigned>(hold)) == kept) order[n++] = hold;
+      if (kSubsetSize[hold] == kept) order[n++] = hold;
     }
   }
   return order;
 }();
 
+// numerator / denominator x scale with `places` decimals, rounded half away
+// from zero, worked out exactly in whole numbers.
 std::string DecimalText(int64_t numerator, int64_t denominator, int64_t scale, int places) {
   const bool negative = numerator < 0;
   const int64_t whole = (negative ? -numerator : numerator) / denominator;
@@ -213,7 +242,8 @@ std::string DecimalText(int64_t numerator, int64_t denominator, int64_t scale, i
       ++integer;
     }
   }
-  std::string text = (negative ? "-" : "") + IntText(integer);
+  const bool zero = integer == 0 && digits.find_first_not_of('0') == std::string::npos;
+  std::string text = (negative && !zero ? "-" : "") + IntText(integer);
   return places > 0 ? text + "." + digits : text;
 }
 
@@ -297,13 +327,46 @@ PokerOdds DrawPokerOdds(const GameOptions& options) {
   PokerOdds odds;
   odds.figure = RowFigures(options);
 
-  // For each class of sets of 0-4 cards: the five-card hands containing a
+  // Each class of deals once: its canonical cards and its row as dealt.
+  struct Deal {
+    std::array<int, kHandSize> cards;
+    int row;
+    int deals;
+  };
+  std::vector<Deal> deals;
+  deals.reserve(kDealClasses);
+  ForEachDealMasks([&](const SuitMasks& masks, int count) {
+    Deal& deal = deals.emplace_back();
+    CanonicalCards(masks, deal.cards.data());
+    deal.row = RowOf(options, deal.cards.data());
+    deal.deals = count;
+  });
+
+  // For each class of sets of 0-4 cards: the five-card hands containing one
   // set of it, by row, and what they return together.
   std::array<SetClasses, kHandSize> sets;
   std::array<std::vector<RowCounts>, kHandSize> handsWith;
   std::array<std::vector<int64_t>, kHandSize> returnWith;
   for (int size = 1; size < kHandSize; ++size) sets[size] = ClassifySets(size);
-  for (int size = kHandSize - 1; size >= 0; --size) {
+  // Four cards: every hand holds five sets of four, so the hands of a class
+  // of four, summed over its members, are the hands of all deals counted
+  // once for each four-card set of that class they hold.
+  const int kFour = kHandSize - 1;
+  handsWith[kFour].assign(sets[kFour].cards.size(), RowCounts{});
+  for (const Deal& deal : deals) {
+    int64_t index[kHolds];
+    SubsetIndexes(deal.cards.data(), index);
+    for (int left = 0; left < kHandSize; ++left) {
+      const int four = (kHolds - 1) & ~(1 << left);
+      handsWith[kFour][sets[kFour].classOf[index[four]]][deal.row] += deal.deals;
+    }
+  }
+  for (size_t id = 0; id < handsWith[kFour].size(); ++id) {
+    for (int64_t& count : handsWith[kFour][id]) count /= sets[kFour].members[id];
+  }
+  // Fewer cards: the hands of each set one card bigger, each hand reached
+  // once through each of its cards outside the set.
+  for (int size = kFour - 1; size >= 0; --size) {
     const size_t classes = size == 0 ? 1 : sets[size].cards.size();
     handsWith[size].assign(classes, RowCounts{});
     for (size_t id = 0; id < classes; ++id) {
@@ -312,15 +375,10 @@ PokerOdds DrawPokerOdds(const GameOptions& options) {
       for (int card = 0; card < kDeckSize; ++card) {
         int bigger[kHandSize];
         if (WithCard(cards, size, card, bigger) == 0) continue;
-        if (size == kHandSize - 1) {
-          ++counts[RowOf(options, bigger)];
-        } else {
-          const RowCounts& more =
-              handsWith[size + 1][sets[size + 1].classOf[SetIndex(bigger, size + 1)]];
-          for (int row = 0; row < kOddsRows; ++row) counts[row] += more[row];
-        }
+        const RowCounts& more =
+            handsWith[size + 1][sets[size + 1].classOf[SetIndex(bigger, size + 1)]];
+        for (int row = 0; row < kOddsRows; ++row) counts[row] += more[row];
       }
-      // Each hand was reached once through each of its cards outside the set.
       for (int64_t& count : counts) count /= kHandSize - size;
     }
   }
@@ -332,26 +390,20 @@ PokerOdds DrawPokerOdds(const GameOptions& options) {
     }
   }
 
-  ForEachDealMasks([&](const SuitMasks& masks, int deals) {
-    int cards[kHandSize];
-    CanonicalCards(masks, cards);
-    // Each subset of the deal (bit i for card i): its index, then its class.
+  // What one draw of a hold weighs, by the cards it keeps.
+  const auto drawWeight = [](int hold) {
+    return kDrawWeight / kChoose[kLeftAfterDeal][kHandSize - kSubsetSize[hold]];
+  };
+  for (const Deal& deal : deals) {
     int64_t index[kHolds];
-    int32_t classOf[kHolds];
-    index[0] = 0;
-    for (int high = 0; high < kHandSize; ++high) {
-      for (int low = 0; low < 1 << high; ++low) {
-        index[low | 1 << high] =
-            index[low] + kChoose[cards[high]][std::popcount(static_cast<unsigned>(low)) + 1];
-      }
-    }
-    const int dealRow = RowOf(options, cards);
+    SubsetIndexes(deal.cards.data(), index);
     // value[T] becomes the return of the hands keeping T and no other card of the deal.
+    int32_t classOf[kHolds];
     int64_t value[kHolds];
     value[0] = returnWith[0][0];
-    value[kHolds - 1] = odds.figure[dealRow];
+    value[kHolds - 1] = odds.figure[deal.row];
     for (int subset = 1; subset < kHolds - 1; ++subset) {
-      const int size = std::popcount(static_cast<unsigned>(subset));
+      const int size = kSubsetSize[subset];
       classOf[subset] = sets[size].classOf[index[subset]];
       value[subset] = returnWith[size][classOf[subset]];
     }
@@ -360,32 +412,35 @@ PokerOdds DrawPokerOdds(const GameOptions& options) {
         if (!(subset & bit)) value[subset] -= value[subset | bit];
       }
     }
-    const auto draws = [](int hold) {
-      return kChoose[kLeftAfterDeal][kHandSize - std::popcount(static_cast<unsigned>(hold))];
-    };
+    // A hold's average return, times kDrawWeight.
     int best = kHoldOrder[0];
+    int64_t bestReturn = value[best] * drawWeight(best);
     for (int hold : kHoldOrder) {
-      if (value[hold] * draws(best) > value[best] * draws(hold)) best = hold;
+      const int64_t average = value[hold] * drawWeight(hold);
+      if (average > bestReturn) {
+        best = hold;
+        bestReturn = average;
+      }
     }
     // The rows of the best hold's final hands, by the same signed sum.
     RowCounts drawn{};
     const int discards = (kHolds - 1) & ~best;
     for (int extra = discards;; extra = (extra - 1) & discards) {
       const int subset = best | extra;
-      const int64_t sign = std::popcount(static_cast<unsigned>(extra)) % 2 ? -1 : 1;
+      const int64_t sign = kSubsetSize[extra] % 2 ? -1 : 1;
       if (subset == kHolds - 1) {
-        drawn[dealRow] += sign;
+        drawn[deal.row] += sign;
       } else {
-        const int size = std::popcount(static_cast<unsigned>(subset));
+        const int size = kSubsetSize[subset];
         const RowCounts& counts = handsWith[size][size == 0 ? 0 : classOf[subset]];
         for (int row = 0; row < kOddsRows; ++row) drawn[row] += sign * counts[row];
       }
       if (extra == 0) break;
     }
-    const int64_t weight = deals * (kDrawWeight / draws(best));
+    const int64_t weight = deal.deals * drawWeight(best);
     for (int row = 0; row < kOddsRows; ++row) odds.outcomes[row] += drawn[row] * weight;
-    odds.total += deals * kDrawWeight;
-  });
+    odds.total += deal.deals * kDrawWeight;
+  }
   return odds;
 }
 
