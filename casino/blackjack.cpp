@@ -126,11 +126,6 @@ bool CallersTurn(CasinoVisit& visit) {
   }
 }
 
-// The dealer stands on every 17 and on five cards.
-bool DealerDraws(const Hand& dealer) {
-  return dealer.Slot(5).rank == 0 && HandValue(dealer) < 17;
-}
-
 // The hole card, then the dealer draws to 17 or five cards.
 void DealersTurn(CasinoVisit& visit) {
   DealAndShow(visit, visit.dealerHand, 1, kDealerRow);
@@ -160,7 +155,7 @@ void FinishHandOfAGoneCaller(CasinoVisit& visit) {
 }
 
 void PlayHand(CasinoVisit& visit) {
-  if (visit.shoe.dealtCount > kMostDealtBeforeHand) ResetShoe(visit.shoe);
+  ReshuffleBeforeHand(visit.shoe);
   ClearHands(visit);
   DealOpeningCards(visit);
   try {
@@ -174,6 +169,30 @@ void PlayHand(CasinoVisit& visit) {
 }
 
 }  // namespace
+
+void ReshuffleBeforeHand(CardShoe& shoe) {
+  if (shoe.dealtCount > kMostDealtBeforeHand) ResetShoe(shoe);
+}
+
+bool DealerDraws(const Hand& dealer) {
+  return dealer.Slot(5).rank == 0 && HandValue(dealer) < 17;
+}
+
+HandResult DecideHand(const Hand& player, const Hand& dealer) {
+  const int playerTotal = HandValue(player);
+  const int dealerTotal = HandValue(dealer);
+  const bool playerFive = player.Slot(5).rank != 0;
+  const bool dealerFive = dealer.Slot(5).rank != 0;
+  if (playerTotal > 21) return HandResult::kCallerBusted;
+  if (dealerTotal > 21) return HandResult::kDealerBusted;
+  if (IsBlackjack(dealer)) return IsBlackjack(player) ? HandResult::kPush : HandResult::kLoss;
+  if (IsBlackjack(player)) return HandResult::kNatural;
+  if (playerFive && !dealerFive) return HandResult::kWin;
+  if (dealerFive && !playerFive) return HandResult::kLoss;
+  if (playerTotal < dealerTotal) return HandResult::kLoss;
+  if (playerTotal > dealerTotal) return HandResult::kWin;
+  return HandResult::kPush;
+}
 
 int16_t HandValue(const Hand& hand) {
   int total = 0;
@@ -202,35 +221,30 @@ void ShowTotals(CasinoVisit& visit) {
 }
 
 BlackjackSettlement SettleWager(CasinoVisit& visit) {
-  const Hand& player = visit.playerHand;
-  const Hand& dealer = visit.dealerHand;
-  const int playerTotal = HandValue(player);
-  const int dealerTotal = HandValue(dealer);
-  const bool playerFive = player.Slot(5).rank != 0;
-  const bool dealerFive = dealer.Slot(5).rank != 0;
   BlackjackSettlement settlement;
-  if (playerTotal > 21) {
-    settlement.bust = "You Busted ";
-    settlement.outcome = HandOutcome::kLoss;
-  } else if (dealerTotal > 21) {
-    settlement.bust = "Dealer Busted ";
-    settlement.outcome = HandOutcome::kWin;
-  } else if (IsBlackjack(dealer)) {
-    settlement.outcome = IsBlackjack(player) ? HandOutcome::kPush : HandOutcome::kLoss;
-  } else if (IsBlackjack(player)) {
-    // A natural pays two coins per coin wagered.
-    visit.tableWager = RoundToInt32(2.0 * visit.tableWager);
-    settlement.outcome = HandOutcome::kWin;
-  } else if (playerFive && !dealerFive) {
-    settlement.outcome = HandOutcome::kWin;
-  } else if (dealerFive && !playerFive) {
-    settlement.outcome = HandOutcome::kLoss;
-  } else if (playerTotal < dealerTotal) {
-    settlement.outcome = HandOutcome::kLoss;
-  } else if (playerTotal > dealerTotal) {
-    settlement.outcome = HandOutcome::kWin;
-  } else {
-    settlement.outcome = HandOutcome::kPush;
+  switch (DecideHand(visit.playerHand, visit.dealerHand)) {
+    case HandResult::kCallerBusted:
+      settlement.bust = "You Busted ";
+      settlement.outcome = HandOutcome::kLoss;
+      break;
+    case HandResult::kDealerBusted:
+      settlement.bust = "Dealer Busted ";
+      settlement.outcome = HandOutcome::kWin;
+      break;
+    case HandResult::kNatural:
+      // A natural pays two coins per coin wagered.
+      visit.tableWager = RoundToInt32(2.0 * visit.tableWager);
+      settlement.outcome = HandOutcome::kWin;
+      break;
+    case HandResult::kWin:
+      settlement.outcome = HandOutcome::kWin;
+      break;
+    case HandResult::kLoss:
+      settlement.outcome = HandOutcome::kLoss;
+      break;
+    case HandResult::kPush:
+      settlement.outcome = HandOutcome::kPush;
+      break;
   }
   if (settlement.outcome == HandOutcome::kWin) ChangeGoldInHand(visit.player, visit.tableWager);
   if (settlement.outcome == HandOutcome::kLoss) {

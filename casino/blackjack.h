@@ -15,6 +15,20 @@ void PlayBlackjack(CasinoVisit& visit);
 // last counts 1, and the last 11 whenever that keeps the hand at 21 or below.
 int16_t HandValue(const Hand& hand);
 
+// How a hand ends, decided in the table's order: the caller's bust, the
+// dealer's bust, the dealer's blackjack (a push against the caller's), the
+// caller's blackjack (paid two to one), five cards against fewer on either
+// side, then the higher total.
+enum class HandResult { kCallerBusted, kDealerBusted, kLoss, kPush, kNatural, kWin };
+HandResult DecideHand(const Hand& player, const Hand& dealer);
+
+// The dealer takes another card below 17 while holding fewer than five.
+bool DealerDraws(const Hand& dealer);
+
+// A fresh deck before a hand once more than 42 cards are dealt, so a hand
+// never runs out of cards.
+void ReshuffleBeforeHand(CardShoe& shoe);
+
 // "Dealer has" and "Player has" with the totals of both hands.
 void ShowTotals(CasinoVisit& visit);
 

@@ -94,15 +94,18 @@ void ResetShoe(CardShoe& shoe) {
   shoe.dealtCount = 0;
 }
 
-void DealCard(CasinoVisit& visit, Hand& hand, int slot) {
-  CardShoe& shoe = visit.shoe;
-  int number = RandomWhole(visit, 1, 52);
-  while (shoe.used[number - 1] == 1) number = RandomWhole(visit, 1, 52);
+void DealCard(CardShoe& shoe, std::mt19937_64& random, Hand& hand, int slot) {
+  int number = RandomWhole(random, 1, 52);
+  while (shoe.used[number - 1] == 1) number = RandomWhole(random, 1, 52);
   ++shoe.dealtCount;
   shoe.used[number - 1] = 1;
   Card& card = hand.Slot(slot);
   card.suit = static_cast<int16_t>((number - 1) / 13 + 1);
   card.rank = static_cast<int16_t>(number - (card.suit - 1) * 13);
+}
+
+void DealCard(CasinoVisit& visit, Hand& hand, int slot) {
+  DealCard(visit.shoe, visit.random, hand, slot);
 }
 
 void DrawCardFace(DoorKit& kit, int row, int offset, int rank, int suit) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 
 #include "shared/card.h"
 
@@ -25,8 +26,11 @@ struct Hand {
 
 void ResetShoe(CardShoe& shoe);
 
-// Deals one card still in the visit's shoe into the slot. The shoe must hold
-// a card: the tables refill it long before it could run out.
+// Deals one card still in the shoe into the slot, drawing card numbers until
+// one is still there. The shoe must hold a card: the tables refill it long
+// before it could run out.
+void DealCard(CardShoe& shoe, std::mt19937_64& random, Hand& hand, int slot);
+// The same from the visit's shoe and generator.
 void DealCard(CasinoVisit& visit, Hand& hand, int slot);
 
 // A card picture is 7 rows by 11 columns, with its top row at `row` and its

@@ -12,8 +12,12 @@ uint64_t StartUpSeed(const Clock& clock) {
   return (secondsOfDay * 0x9E3779B97F4A7C15ull) ^ noise;
 }
 
+int RandomWhole(std::mt19937_64& random, int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(random);
+}
+
 int RandomWhole(CasinoVisit& visit, int low, int high) {
-  return std::uniform_int_distribution<int>(low, high)(visit.random);
+  return RandomWhole(visit.random, low, high);
 }
 
 void SavePlayer(CasinoVisit& visit) {

@@ -48,6 +48,7 @@ struct CasinoVisit {
 uint64_t StartUpSeed(const Clock& clock);
 
 // A uniform whole number from low to high, both included.
+int RandomWhole(std::mt19937_64& random, int low, int high);
 int RandomWhole(CasinoVisit& visit, int low, int high);
 
 // Writes the in-memory record whole as record `recordNumber`.
