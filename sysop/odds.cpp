@@ -162,16 +162,6 @@ int RowOf(const GameOptions& options, const int* numbers) {
   return OddsRow(PayFigure(options, EvaluateHand(hand)).handScore);
 }
 
-// What each row returns, from the pay table (an ace pair stands for every
-// qualifying pair).
-std::array<int16_t, kOddsRows> RowFigures(const GameOptions& options) {
-  std::array<int16_t, kOddsRows> figure{};
-  for (int16_t score : {20, 16, 10, 8, 14, 12, 6, 4, 2}) {
-    figure[OddsRow(score)] = PayFigure(options, {score, 1}).figure;
-  }
-  return figure;
-}
-
 // Every class of deals as its four suit masks in descending order, with the
 // number of deals in it.
 template <typename Visit>
@@ -307,6 +297,15 @@ int OddsRow(int16_t paidScore) {
   }
 }
 
+std::array<int16_t, kOddsRows> OddsRowFigures(const GameOptions& options) {
+  std::array<int16_t, kOddsRows> figure{};
+  // A pair of aces stands for every qualifying pair.
+  for (int16_t score : {20, 16, 10, 8, 14, 12, 6, 4, 2}) {
+    figure[OddsRow(score)] = PayFigure(options, {score, 1}).figure;
+  }
+  return figure;
+}
+
 int64_t PokerOdds::ReturnTimesTotal() const {
   int64_t sum = 0;
   for (int row = 0; row < kOddsRows; ++row) sum += outcomes[row] * figure[row];
@@ -325,7 +324,7 @@ void ForEachDealClass(const std::function<void(std::span<const Card, 5>, int)>& 
 
 PokerOdds DrawPokerOdds(const GameOptions& options) {
   PokerOdds odds;
-  odds.figure = RowFigures(options);
+  odds.figure = OddsRowFigures(options);
 
   // Each class of deals once: its canonical cards and its row as dealt.
   struct Deal {

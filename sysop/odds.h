@@ -19,6 +19,9 @@ inline constexpr int kOddsRows = 10;
 // The table's row of a hand's paid category (PaidHand::handScore).
 int OddsRow(int16_t paidScore);
 
+// What each row returns by the pay table, in wagers.
+std::array<int16_t, kOddsRows> OddsRowFigures(const GameOptions& options);
+
 struct PokerOdds {
   // Final hands of each row over all deals and their best draws. Every deal
   // weighs the same and its draws share its weight, so a row's probability is

@@ -594,29 +594,37 @@ TEST(QuillbyOptions, EntryIsReadAtItsRowWithAPrompt) {
                        "\r\n\x1b[14;40H? " + " 50" + "\r\n" + OptionForm(shown) + kMainMenu + kEnd);
 }
 
-TEST(QuillbyPackage, ShippedOptionsAreInsideEveryRange) {
+TEST(QuillbyPackage, ShippedOptionsLieBelowTheEditorsRangesUntilItCorrectsThem) {
   std::string cfg = ReadFileBytes(EWC_PACKAGE_SOURCE_DIR "/ewcasino.cfg");
   ASSERT_EQ(cfg.size(), 36u);
-  Options shipped;
+  Options shipped;  // 9/6 jacks or better
   shipped.spareWord = 0;
   shipped.minWinningPair = 11;
   shipped.payTwoPair = 2;
   shipped.payThreeOfKind = 3;
-  shipped.payFourOfKind = 35;
-  shipped.payFullHouse = 10;
+  shipped.payFourOfKind = 25;
+  shipped.payFullHouse = 9;
   shipped.payStraight = 4;
-  shipped.payFlush = 15;
-  shipped.payStraightFlush = 100;
-  shipped.payRoyalFlush = 250;
+  shipped.payFlush = 6;
+  shipped.payStraightFlush = 50;
+  shipped.payRoyalFlush = 800;
   shipped.baseBetLimit = 10;
   shipped.dailyMinutes = 20;
   shipped.baseWinLimit = 1000;
   EXPECT_EQ(cfg, Encode(shipped));
-  // The option editor's corrections leave the shipped record as it is.
+  // S as the first key saves the record as it was read.
   TempDir dir;
   WriteFileBytes(dir / "ewcasino.cfg", cfg);
-  ASSERT_EQ(Quillby(dir.path(), "sxSq").exitCode, 0);
+  ASSERT_EQ(Quillby(dir.path(), "sSq").exitCode, 0);
   EXPECT_EQ(ReadFileBytes(dir / "ewcasino.cfg"), cfg);
+  // Any redraw first raises the four pays below the ranges to their floors.
+  ASSERT_EQ(Quillby(dir.path(), "sxSq").exitCode, 0);
+  Options corrected = shipped;
+  corrected.payFourOfKind = 35;
+  corrected.payFullHouse = 10;
+  corrected.payFlush = 15;
+  corrected.payStraightFlush = 100;
+  EXPECT_EQ(ReadFileBytes(dir / "ewcasino.cfg"), Encode(corrected));
 
   EXPECT_EQ(ReadFileBytes(EWC_PACKAGE_SOURCE_DIR "/config.dat"),
             ConfigDat("/bbs/wyrm", "/bbs/wyrm/ewcasino"));
