@@ -1,7 +1,7 @@
 // Blackjack's house edge under the table's own rules, with the table's own
 // settlement, dealer and shoe (casino/blackjack, casino/card_shoe).
 //
-//   bench_blackjack_edge [HANDS [SEED]]
+//   bench_blackjack_edge [--fresh] [HANDS [SEED]]
 //
 // First the caller's strategy is derived exactly: for every set of the
 // caller's cards and every open dealer card, hit or stand, whichever returns
@@ -12,7 +12,9 @@
 // (default 100 million) are played with that strategy at one seat, from the
 // table's one deck, reshuffled before a hand once more than 42 cards are
 // dealt, with the generator seeded by SEED (default 1): the house edge over
-// the whole deck, with its 95% error bar from batches of hands.
+// the whole deck, with its 95% error bar from batches of hands. With --fresh
+// the deck is shuffled again before every hand instead, so the simulation
+// checks the exact figure.
 #include <array>
 #include <cinttypes>
 #include <cmath>
@@ -219,8 +221,13 @@ Cards CardsOf(const Hand& hand) {
 // One hand at the table: the caller's two cards, the dealer's open card, the
 // caller's turn (standing at five cards), the hole card and the dealer's turn
 // unless the caller busted.
-double PlayHand(const std::vector<uint8_t>& hits, CardShoe& shoe, std::mt19937_64& random) {
-  ReshuffleBeforeHand(shoe);
+double PlayHand(const std::vector<uint8_t>& hits, bool fresh, CardShoe& shoe,
+                std::mt19937_64& random) {
+  if (fresh) {
+    ResetShoe(shoe);
+  } else {
+    ReshuffleBeforeHand(shoe);
+  }
   Hand player;
   Hand dealer;
   DealCard(shoe, random, player, 1);
@@ -301,17 +308,19 @@ void PrintStrategy(const Strategy& strategy) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int64_t hands = argc > 1 ? std::strtoll(argv[1], nullptr, 10) : 100000000;
-  const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+  const bool fresh = argc > 1 && std::string(argv[1]) == "--fresh";
+  const int first = fresh ? 2 : 1;
+  const int64_t hands = argc > first ? std::strtoll(argv[first], nullptr, 10) : 100000000;
+  const uint64_t seed = argc > first + 1 ? std::strtoull(argv[first + 1], nullptr, 10) : 1;
   if (hands <= 0) {
-    std::fprintf(stderr, "usage: bench_blackjack_edge [HANDS [SEED]]\n");
+    std::fprintf(stderr, "usage: bench_blackjack_edge [--fresh] [HANDS [SEED]]\n");
     return 2;
   }
 
   Strategy strategy;
-  const double fresh = FreshDeckReturn(strategy);
+  const double exact = FreshDeckReturn(strategy);
   std::printf("Exact return of a hand from a fresh deck: %+.4f%% (house edge %.4f%%)\n",
-              100 * fresh, -100 * fresh);
+              100 * exact, -100 * exact);
 
   // Batches of hands give the error bar; hands from one deck are not quite
   // independent, batches of many hands nearly are.
@@ -328,7 +337,8 @@ int main(int argc, char** argv) {
   while (played < hands) {
     double batch = 0;
     int64_t n = 0;
-    for (; n < batchSize && played < hands; ++n, ++played) batch += PlayHand(hits, shoe, random);
+    for (; n < batchSize && played < hands; ++n, ++played)
+      batch += PlayHand(hits, fresh, shoe, random);
     sum += batch;
     if (n == batchSize) {
       batchSquares += (batch / n) * (batch / n);
@@ -344,8 +354,9 @@ int main(int argc, char** argv) {
     bar = 1.96 * std::sqrt(variance / batches);
   }
   std::printf("Simulated: %" PRId64 " hands, seed %" PRIu64
-              ": return %+.4f%%, house edge %.3f%% +/- %.3f%% (95%%)\n",
-              played, seed, 100 * mean, -100 * mean, 100 * bar);
+              "%s: return %+.4f%%, house edge %.3f%% +/- %.3f%% (95%%)\n",
+              played, seed, fresh ? ", a fresh deck each hand" : "", 100 * mean, -100 * mean,
+              100 * bar);
   PrintStrategy(strategy);
   return 0;
 }

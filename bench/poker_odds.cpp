@@ -155,6 +155,24 @@ double MedianSeconds(int runs, Solve&& solve, PokerOdds& result) {
   return seconds[seconds.size() / 2];
 }
 
+GameOptions PayTable(int16_t minWinningPair, std::array<int16_t, 8> pays) {
+  GameOptions o;
+  o.minWinningPair = minWinningPair;
+  o.payTwoPair = pays[0];
+  o.payThreeOfKind = pays[1];
+  o.payStraight = pays[2];
+  o.payFlush = pays[3];
+  o.payFullHouse = pays[4];
+  o.payFourOfKind = pays[5];
+  o.payStraightFlush = pays[6];
+  o.payRoyalFlush = pays[7];
+  return o;
+}
+
+double Percent(const PokerOdds& odds) {
+  return 100.0 * static_cast<double>(odds.ReturnTimesTotal()) / static_cast<double>(odds.total);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,37 +181,40 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_poker_odds [RUNS]\n");
     return 2;
   }
-  // 9/6 jacks or better.
-  GameOptions options;
-  options.minWinningPair = 11;
-  options.payTwoPair = 2;
-  options.payThreeOfKind = 3;
-  options.payStraight = 4;
-  options.payFlush = 6;
-  options.payFullHouse = 9;
-  options.payFourOfKind = 25;
-  options.payStraightFlush = 50;
-  options.payRoyalFlush = 800;
-
+  const GameOptions nineSix = PayTable(11, {2, 3, 4, 6, 9, 25, 50, 800});
   PokerOdds solver;
   PokerOdds comparison;
   const double solverSeconds = MedianSeconds(
-      runs, [&] { return DrawPokerOdds(options); }, solver);
+      runs, [&] { return DrawPokerOdds(nineSix); }, solver);
   const double comparisonSeconds = MedianSeconds(
-      runs, [&] { return ComparisonOdds(options); }, comparison);
-  const auto percent = [](const PokerOdds& odds) {
-    return 100.0 * static_cast<double>(odds.ReturnTimesTotal()) / static_cast<double>(odds.total);
-  };
+      runs, [&] { return ComparisonOdds(nineSix); }, comparison);
   std::printf("9/6 jacks or better, median of %d runs on one core\n", runs);
-  std::printf("  quillby odds                  %8.1f ms  return %.4f%%\n", 1000 * solverSeconds,
-              percent(solver));
-  std::printf("  per-hold inclusion-exclusion  %8.1f ms  return %.4f%%\n", 1000 * comparisonSeconds,
-              percent(comparison));
-  if (solver.outcomes != comparison.outcomes || solver.total != comparison.total) {
-    std::printf("The two disagree.\n");
-    return 1;
+  std::printf("  quillby odds                  %8.1f ms\n", 1000 * solverSeconds);
+  std::printf("  per-hold inclusion-exclusion  %8.1f ms  (%.1f times as long)\n",
+              1000 * comparisonSeconds, comparisonSeconds / solverSeconds);
+
+  // Both ways agree, row by row, on tables that test each part of the rules.
+  struct Table {
+    const char* name;
+    GameOptions options;
+  };
+  const Table tables[] = {
+      {"9/6 jacks or better", nineSix},
+      {"8/5 jacks or better", PayTable(11, {2, 3, 4, 5, 8, 25, 50, 800})},
+      {"all zero", GameOptions{}},
+      {"the editor's lowest", PayTable(13, {2, 3, 4, 15, 10, 35, 100, 200})},
+      {"9/6 as the editor corrects it", PayTable(11, {2, 3, 4, 15, 10, 35, 100, 800})},
+      {"9/6 with pair rank 14", PayTable(14, {2, 3, 4, 6, 9, 25, 50, 800})},
+      {"9/6 with royal flush -800", PayTable(11, {2, 3, 4, 6, 9, 25, 50, -800})},
+  };
+  bool agree = true;
+  for (const Table& table : tables) {
+    solver = DrawPokerOdds(table.options);
+    comparison = ComparisonOdds(table.options);
+    const bool same = solver.outcomes == comparison.outcomes && solver.total == comparison.total;
+    agree = agree && same;
+    std::printf("  %-32s %9.4f%%  %s\n", table.name, Percent(solver),
+                same ? "both agree" : "THEY DISAGREE");
   }
-  std::printf("  same outcomes of every row; %.1f times faster\n",
-              comparisonSeconds / solverSeconds);
-  return 0;
+  return agree ? 0 : 1;
 }
