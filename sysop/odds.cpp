@@ -208,6 +208,142 @@ constexpr auto kHoldOrder = [] {
   return order;
 }();
 
+// Each class of deals once: its canonical cards, its row as dealt and how
+// many deals it stands for.
+struct Deal {
+  std::array<int, kHandSize> cards;
+  int row;
+  int deals;
+};
+
+std::vector<Deal> DealsAsDealt(const GameOptions& options) {
+  std::vector<Deal> deals;
+  deals.reserve(kDealClasses);
+  ForEachDealMasks([&](const SuitMasks& masks, int count) {
+    Deal& deal = deals.emplace_back();
+    CanonicalCards(masks, deal.cards.data());
+    deal.row = RowOf(options, deal.cards.data());
+    deal.deals = count;
+  });
+  return deals;
+}
+
+// For each class of sets of 0-4 cards: the five-card hands containing one
+// set of it, by row, and what they return together.
+struct HandsWithSets {
+  std::array<SetClasses, kHandSize> sets;  // sizes 1-4
+  std::array<std::vector<RowCounts>, kHandSize> hands;
+  std::array<std::vector<int64_t>, kHandSize> returns;
+};
+
+HandsWithSets CountHandsWithSets(const std::vector<Deal>& deals,
+                                 const std::array<int16_t, kOddsRows>& figure) {
+  HandsWithSets with;
+  for (int size = 1; size < kHandSize; ++size) with.sets[size] = ClassifySets(size);
+  // Four cards: every hand holds five sets of four, so the hands of a class
+  // of four, summed over its members, are the hands of all deals counted
+  // once for each four-card set of that class they hold.
+  constexpr int kFour = kHandSize - 1;
+  with.hands[kFour].assign(with.sets[kFour].cards.size(), RowCounts{});
+  for (const Deal& deal : deals) {
+    int64_t index[kHolds];
+    SubsetIndexes(deal.cards.data(), index);
+    for (int left = 0; left < kHandSize; ++left) {
+      const int four = (kHolds - 1) & ~(1 << left);
+      with.hands[kFour][with.sets[kFour].classOf[index[four]]][deal.row] += deal.deals;
+    }
+  }
+  for (size_t id = 0; id < with.hands[kFour].size(); ++id) {
+    for (int64_t& count : with.hands[kFour][id]) count /= with.sets[kFour].members[id];
+  }
+  // Fewer cards: the hands of each set one card bigger, each hand reached
+  // once through each of its cards outside the set.
+  for (int size = kFour - 1; size >= 0; --size) {
+    const size_t classes = size == 0 ? 1 : with.sets[size].cards.size();
+    with.hands[size].assign(classes, RowCounts{});
+    for (size_t id = 0; id < classes; ++id) {
+      const int* cards = size == 0 ? nullptr : with.sets[size].cards[id].data();
+      RowCounts& counts = with.hands[size][id];
+      for (int card = 0; card < kDeckSize; ++card) {
+        int bigger[kHandSize];
+        if (WithCard(cards, size, card, bigger) == 0) continue;
+        const RowCounts& more =
+            with.hands[size + 1][with.sets[size + 1].classOf[SetIndex(bigger, size + 1)]];
+        for (int row = 0; row < kOddsRows; ++row) counts[row] += more[row];
+      }
+      for (int64_t& count : counts) count /= kHandSize - size;
+    }
+  }
+  for (int size = 0; size < kHandSize; ++size) {
+    for (const RowCounts& counts : with.hands[size]) {
+      int64_t sum = 0;
+      for (int row = 0; row < kOddsRows; ++row) sum += counts[row] * figure[row];
+      with.returns[size].push_back(sum);
+    }
+  }
+  return with;
+}
+
+// What one draw of a hold weighs, by the cards it keeps.
+int64_t DrawWeight(int hold) {
+  return kDrawWeight / kChoose[kLeftAfterDeal][kHandSize - kSubsetSize[hold]];
+}
+
+// The hold of a deal that returns the most, and the rows of its draws with
+// the weight each draw carries.
+struct BestHold {
+  RowCounts rows{};
+  int64_t weight = 0;
+};
+
+BestHold FindBestHold(const Deal& deal, const HandsWithSets& with,
+                      const std::array<int16_t, kOddsRows>& figure) {
+  int64_t index[kHolds];
+  SubsetIndexes(deal.cards.data(), index);
+  // value[T] becomes the return of the hands keeping T and no other card of the deal.
+  int32_t classOf[kHolds];
+  int64_t value[kHolds];
+  value[0] = with.returns[0][0];
+  value[kHolds - 1] = figure[deal.row];
+  for (int subset = 1; subset < kHolds - 1; ++subset) {
+    const int size = kSubsetSize[subset];
+    classOf[subset] = with.sets[size].classOf[index[subset]];
+    value[subset] = with.returns[size][classOf[subset]];
+  }
+  for (int bit = 1; bit < kHolds; bit <<= 1) {
+    for (int subset = 0; subset < kHolds; ++subset) {
+      if (!(subset & bit)) value[subset] -= value[subset | bit];
+    }
+  }
+  // A hold's average return, times kDrawWeight.
+  int best = kHoldOrder[0];
+  int64_t bestReturn = value[best] * DrawWeight(best);
+  for (int hold : kHoldOrder) {
+    const int64_t average = value[hold] * DrawWeight(hold);
+    if (average > bestReturn) {
+      best = hold;
+      bestReturn = average;
+    }
+  }
+  // The rows of the best hold's final hands, by the same signed sum.
+  BestHold result;
+  result.weight = deal.deals * DrawWeight(best);
+  const int discards = (kHolds - 1) & ~best;
+  for (int extra = discards;; extra = (extra - 1) & discards) {
+    const int subset = best | extra;
+    const int64_t sign = kSubsetSize[extra] % 2 ? -1 : 1;
+    if (subset == kHolds - 1) {
+      result.rows[deal.row] += sign;
+    } else {
+      const int size = kSubsetSize[subset];
+      const RowCounts& counts = with.hands[size][size == 0 ? 0 : classOf[subset]];
+      for (int row = 0; row < kOddsRows; ++row) result.rows[row] += sign * counts[row];
+    }
+    if (extra == 0) break;
+  }
+  return result;
+}
+
 // numerator / denominator x scale with `places` decimals, rounded half away
 // from zero, worked out exactly in whole numbers.
 std::string DecimalText(int64_t numerator, int64_t denominator, int64_t scale, int places) {
@@ -325,119 +461,11 @@ void ForEachDealClass(const std::function<void(std::span<const Card, 5>, int)>& 
 PokerOdds DrawPokerOdds(const GameOptions& options) {
   PokerOdds odds;
   odds.figure = OddsRowFigures(options);
-
-  // Each class of deals once: its canonical cards and its row as dealt.
-  struct Deal {
-    std::array<int, kHandSize> cards;
-    int row;
-    int deals;
-  };
-  std::vector<Deal> deals;
-  deals.reserve(kDealClasses);
-  ForEachDealMasks([&](const SuitMasks& masks, int count) {
-    Deal& deal = deals.emplace_back();
-    CanonicalCards(masks, deal.cards.data());
-    deal.row = RowOf(options, deal.cards.data());
-    deal.deals = count;
-  });
-
-  // For each class of sets of 0-4 cards: the five-card hands containing one
-  // set of it, by row, and what they return together.
-  std::array<SetClasses, kHandSize> sets;
-  std::array<std::vector<RowCounts>, kHandSize> handsWith;
-  std::array<std::vector<int64_t>, kHandSize> returnWith;
-  for (int size = 1; size < kHandSize; ++size) sets[size] = ClassifySets(size);
-  // Four cards: every hand holds five sets of four, so the hands of a class
-  // of four, summed over its members, are the hands of all deals counted
-  // once for each four-card set of that class they hold.
-  const int kFour = kHandSize - 1;
-  handsWith[kFour].assign(sets[kFour].cards.size(), RowCounts{});
+  const std::vector<Deal> deals = DealsAsDealt(options);
+  const HandsWithSets counts = CountHandsWithSets(deals, odds.figure);
   for (const Deal& deal : deals) {
-    int64_t index[kHolds];
-    SubsetIndexes(deal.cards.data(), index);
-    for (int left = 0; left < kHandSize; ++left) {
-      const int four = (kHolds - 1) & ~(1 << left);
-      handsWith[kFour][sets[kFour].classOf[index[four]]][deal.row] += deal.deals;
-    }
-  }
-  for (size_t id = 0; id < handsWith[kFour].size(); ++id) {
-    for (int64_t& count : handsWith[kFour][id]) count /= sets[kFour].members[id];
-  }
-  // Fewer cards: the hands of each set one card bigger, each hand reached
-  // once through each of its cards outside the set.
-  for (int size = kFour - 1; size >= 0; --size) {
-    const size_t classes = size == 0 ? 1 : sets[size].cards.size();
-    handsWith[size].assign(classes, RowCounts{});
-    for (size_t id = 0; id < classes; ++id) {
-      const int* cards = size == 0 ? nullptr : sets[size].cards[id].data();
-      RowCounts& counts = handsWith[size][id];
-      for (int card = 0; card < kDeckSize; ++card) {
-        int bigger[kHandSize];
-        if (WithCard(cards, size, card, bigger) == 0) continue;
-        const RowCounts& more =
-            handsWith[size + 1][sets[size + 1].classOf[SetIndex(bigger, size + 1)]];
-        for (int row = 0; row < kOddsRows; ++row) counts[row] += more[row];
-      }
-      for (int64_t& count : counts) count /= kHandSize - size;
-    }
-  }
-  for (int size = 0; size < kHandSize; ++size) {
-    for (const RowCounts& counts : handsWith[size]) {
-      int64_t sum = 0;
-      for (int row = 0; row < kOddsRows; ++row) sum += counts[row] * odds.figure[row];
-      returnWith[size].push_back(sum);
-    }
-  }
-
-  // What one draw of a hold weighs, by the cards it keeps.
-  const auto drawWeight = [](int hold) {
-    return kDrawWeight / kChoose[kLeftAfterDeal][kHandSize - kSubsetSize[hold]];
-  };
-  for (const Deal& deal : deals) {
-    int64_t index[kHolds];
-    SubsetIndexes(deal.cards.data(), index);
-    // value[T] becomes the return of the hands keeping T and no other card of the deal.
-    int32_t classOf[kHolds];
-    int64_t value[kHolds];
-    value[0] = returnWith[0][0];
-    value[kHolds - 1] = odds.figure[deal.row];
-    for (int subset = 1; subset < kHolds - 1; ++subset) {
-      const int size = kSubsetSize[subset];
-      classOf[subset] = sets[size].classOf[index[subset]];
-      value[subset] = returnWith[size][classOf[subset]];
-    }
-    for (int bit = 1; bit < kHolds; bit <<= 1) {
-      for (int subset = 0; subset < kHolds; ++subset) {
-        if (!(subset & bit)) value[subset] -= value[subset | bit];
-      }
-    }
-    // A hold's average return, times kDrawWeight.
-    int best = kHoldOrder[0];
-    int64_t bestReturn = value[best] * drawWeight(best);
-    for (int hold : kHoldOrder) {
-      const int64_t average = value[hold] * drawWeight(hold);
-      if (average > bestReturn) {
-        best = hold;
-        bestReturn = average;
-      }
-    }
-    // The rows of the best hold's final hands, by the same signed sum.
-    RowCounts drawn{};
-    const int discards = (kHolds - 1) & ~best;
-    for (int extra = discards;; extra = (extra - 1) & discards) {
-      const int subset = best | extra;
-      const int64_t sign = kSubsetSize[extra] % 2 ? -1 : 1;
-      if (subset == kHolds - 1) {
-        drawn[deal.row] += sign;
-      } else {
-        const int size = kSubsetSize[subset];
-        const RowCounts& counts = handsWith[size][size == 0 ? 0 : classOf[subset]];
-        for (int row = 0; row < kOddsRows; ++row) drawn[row] += sign * counts[row];
-      }
-      if (extra == 0) break;
-    }
-    const int64_t weight = deal.deals * drawWeight(best);
-    for (int row = 0; row < kOddsRows; ++row) odds.outcomes[row] += drawn[row] * weight;
+    const BestHold best = FindBestHold(deal, counts, odds.figure);
+    for (int row = 0; row < kOddsRows; ++row) odds.outcomes[row] += best.rows[row] * best.weight;
     odds.total += deal.deals * kDrawWeight;
   }
   return odds;
