@@ -154,7 +154,7 @@ TEST(QuillbyOdds, Refusals) {
       {"missing default", {}, 1, "quillby odds: open ewcasino.cfg: No such file or directory\n"},
       {"short", {"short.cfg"}, 1, "quillby odds: short.cfg holds 35 bytes; game options are 36\n"},
       {"empty", {"empty.cfg"}, 1, "quillby odds: empty.cfg holds 0 bytes; game options are 36\n"},
-      {"a directory", {"folder"}, 1, "quillby odds: read folder: Is a directory\n"},
+      {"a directory", {"folder"}, 1, "quillby odds: open folder: not a regular file\n"},
       {"two files", {"a.cfg", "b.cfg"}, 2, "usage: quillby odds [FILE]\n"},
   };
   for (const Case& c : cases) {
