@@ -138,8 +138,10 @@ int RunBridge(Bridge& bridge) {
     try {
       players.emplace(bridge.playerPath, host_player_layout::kSize, RecordFile::Open::ExistingOnly);
     } catch (const FileError&) {
+      // A failure, whatever the command: the launcher must not take the
+      // gold for handed back when there was no record to hand it to.
       Message(bridge, "File does not exist");
-      return 0;
+      return kFailed;
     }
     if ((reading || writing) && bridge.exchangeName.empty()) {
       Report(bridge, "No exchange file named.");

@@ -566,12 +566,12 @@ void DoorKit::DoorWaitTicks(int ticks) {
   }
 }
 
-int DoorKit::DoorRunCommand(std::string_view commandLine) {
+int DoorKit::DoorRunCommand(std::string_view commandLine, const CommandOptions& options) {
   State& s = *state_;
   Flush();
   if (s.line) s.line->Suspend();
   if (s.console) s.console->Suspend();
-  int status = RunCommand(commandLine);
+  int status = RunCommand(commandLine, options);
   if (s.line) s.line->Resume();
   if (s.console) s.console->Resume();
   // A door run as the child has drawn its own status line and reset the

@@ -13,6 +13,7 @@
 #include "kit/caller_line.h"
 #include "kit/session_end.h"
 #include "platform/clock.h"
+#include "platform/command.h"
 
 using DoorMessages = std::array<std::string, 37>;  // message n is [n - 1]
 using DoorSettings = std::array<int16_t, 20>;      // setting n is [n - 1]
@@ -57,10 +58,11 @@ class DoorKit {
 
   // A supervised wait of `ticks` clock ticks (18.2 a second).
   void DoorWaitTicks(int ticks);
-  // Runs a child program through the command layer: output is flushed and
-  // the terminal handed to the child first, and taken back afterwards. It is
-  // no poll: a caller who has gone is noticed at the next key wait.
-  int DoorRunCommand(std::string_view commandLine);
+  // Runs a child program through the command layer (with its options):
+  // output is flushed and the terminal handed to the child first, and taken
+  // back afterwards. It is no poll: a caller who has gone is noticed at the
+  // next key wait. The result is the command layer's (the exit status).
+  int DoorRunCommand(std::string_view commandLine, const CommandOptions& options = {});
 
  private:
   struct State;

@@ -1,13 +1,22 @@
 #include "launcher/launcher.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <iostream>
 #include <optional>
 
+#include "launcher/visit_log.h"
+#include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
+#include "platform/record_lock.h"
 #include "platform/text_file.h"
 #include "shared/casino_config.h"
 #include "shared/exchange_file.h"
+#include "shared/layouts.h"
 
 namespace {
 
@@ -16,11 +25,317 @@ constexpr size_t kTimeLine = 5;  // the drop file's minutes-left line, from 1
 // The sessionNet a record is left with for the casino when its own would not
 // show the casino's first save (which writes 0).
 constexpr int32_t kNotYetSaved = 1;
+// A refusal stays on the caller's screen this long before the host's menu.
+constexpr int kRefusalPauseTicks = 30;
 
+const char kPlayers[] = "casino.ply";
 const char kNewsSeparator[] = "`.                                `2-`0=`2-`0=`2-`0=`2-         ";
+
+const char kUnknownCaller[] =
+    "The casino cannot tell which character you are; please tell the sysop.";
+const char kCharacterBusy[] = "Your character is already in the casino on another node.";
+const char kSettlementOwed[] =
+    "The casino cannot settle your last visit yet; please tell the sysop.";
 
 std::string NodeFile(const char* prefix, int nodeNumber) {
   return prefix + IntText(nodeNumber);
+}
+
+void Report(const std::string& text) {
+  std::cerr << "tarnlip: " << text << std::endl;
+}
+
+// Signals that would end the launcher are held back for its whole run; the
+// hang-up signals (SIGHUP, SIGTERM, SIGINT) are the kit's, which only notes
+// them. The programs it starts begin with none blocked (platform/command).
+void BlockStoppingSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int s : {SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ})
+    sigaddset(&held, s);
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+}
+
+std::string HostPlayersPath(const LauncherState& state) {
+  return JoinPath(state.hostDir, "player.dat");
+}
+
+std::string NewsLogPath(const LauncherState& state) {
+  return JoinPath(state.hostDir, "lognow.txt");
+}
+
+// The host's gold in an exchange file that holds a Form A of this host
+// player; nothing for any other file.
+std::optional<HostGold> FormAHostGold(const std::string& path, int hostPlayerNumber) {
+  try {
+    FormAValues form = ReadFormA(path);
+    if (HostPlayerNumber(form.recordLine) != hostPlayerNumber) return std::nullopt;
+    return HostGold{form.goldInHand, form.goldInBank, form.carriedHostValue};
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
+// 0 for a file that is not there (or cannot be looked at: the search for
+// the news then starts at the beginning, which is only slower).
+int64_t FileSize(const std::string& path) {
+  struct stat st;
+  return stat(ResolvePath(path).c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+// True when the lines stand whole, at the start of a line, in the log after
+// `offset` (from its start when the log has since become shorter).
+bool NewsAlreadyPosted(const std::string& path, int64_t offset,
+                       const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  std::string contents;
+  try {
+    contents = ReadWholeFile(path);
+  } catch (const FileError& error) {
+    if (error.errnum() == ENOENT) return false;
+    throw;
+  }
+  size_t from = static_cast<uint64_t>(offset) <= contents.size() ? static_cast<size_t>(offset) : 0;
+  for (size_t at = contents.find(text, from); at != std::string::npos;
+       at = contents.find(text, at + 1)) {
+    if (at == 0 || contents[at - 1] == '\n') return true;
+  }
+  return false;
+}
+
+void NoteJournal(const LauncherState& state, const SettlementJournal& journal) {
+  try {
+    WriteJournal(state.recordNumber, journal);
+  } catch (const FileError& error) {
+    // Every step may be done again, so a note that did not land only means
+    // a next visit looks again.
+    Report(std::string(error.what()) + " (journal not brought up to date)");
+  }
+}
+
+// The gold, bank and kept host value of `saved` into the host record. When
+// an earlier launcher may have run the bridge already (`resumed`), the host
+// record is looked at first (settlement_journal.h).
+bool ReturnGold(const LauncherState& state, const SettlementJournal& journal,
+                const CommandRunner& runBridge, bool resumed) {
+  const std::string exchange = NodeFile("temp.", state.nodeNumber);
+  const std::string hostPlayer = IntText(journal.hostPlayerNumber);
+  const std::string players = HostPlayersPath(state);
+  const HostGold owed = HostGoldOf(journal.saved);
+  if (resumed && journal.hostBefore) {
+    std::optional<HostGold> now;
+    if (runBridge("Pelvan Read " + hostPlayer + " " + exchange + " " + players) == 0)
+      now = FormAHostGold(exchange, journal.hostPlayerNumber);
+    if (!now) {
+      Report("host player " + hostPlayer + " could not be read from " + players +
+             "; the gold goes back on a later visit");
+      return false;
+    }
+    if (*now == owed) return true;
+    if (!(*now == *journal.hostBefore)) {
+      Report("host player " + hostPlayer + " holds " + IntText(now->goldInHand) + "+" +
+             IntText(now->goldInBank) + " gold, neither the " +
+             IntText(journal.hostBefore->goldInHand) + "+" +
+             IntText(journal.hostBefore->goldInBank) + " of before the visit nor the " +
+             IntText(owed.goldInHand) + "+" + IntText(owed.goldInBank) +
+             " it settled at: the host has moved on since, and keeps what it holds");
+      return true;
+    }
+  }
+  const CasinoPlayer& saved = journal.saved;
+  try {
+    WriteFormB(exchange, ExchangeFormB{static_cast<int16_t>(state.recordNumber), saved.playerName,
+                                       saved.goldInHand, saved.goldInBank, saved.level,
+                                       saved.carriedHostValue});
+  } catch (const FileError& error) {
+    Report(std::string(error.what()) + "; the gold goes back on a later visit");
+    return false;
+  }
+  const int status = runBridge("Pelvan Write " + hostPlayer + " " + exchange + " " + players);
+  if (status != 0) {
+    Report("the bridge ended with status " + IntText(status) +
+           "; the gold goes back on a later visit");
+    return false;
+  }
+  return true;
+}
+
+// The record becomes `saved` with the visit folded into the day total. It is
+// computed from the journal's copy, so doing it again changes nothing.
+bool FoldDayNet(const LauncherState& state, const SettlementJournal& journal) {
+  CasinoPlayer folded = journal.saved;
+  // Two's complement wrap, as the 32-bit field holds it.
+  folded.dayNet = static_cast<int32_t>(int64_t{folded.dayNet} + folded.sessionNet);
+  try {
+    CasinoPlayerFile(kPlayers).Write(state.recordNumber, folded);
+    return true;
+  } catch (const FileError& error) {
+    Report(std::string(error.what()) + "; the day total is brought up to date on a later visit");
+    return false;
+  }
+}
+
+bool PostNews(const LauncherState& state, const SettlementJournal& journal, bool resumed) {
+  const std::vector<std::string> lines =
+      NewsLines(journal.gameAlias, journal.saved.sessionNet, journal.saved.lotteryWon);
+  if (lines.empty()) return true;
+  const std::string path = NewsLogPath(state);
+  try {
+    if (resumed && NewsAlreadyPosted(path, journal.newsOffset, lines)) return true;
+    AppendTextLines(path, lines);
+    return true;
+  } catch (const FileError& error) {
+    Report(std::string(error.what()) + "; the news is posted on a later visit");
+    return false;
+  }
+}
+
+enum class Begun { kUnsaved, kSettling, kFailed };
+
+// The end of the casino's run for an open journal: a record the casino never
+// saved is put back and nothing is owed; else its last save is what is
+// settled. `formANode` names the exchange file the casino read the host's
+// gold from.
+Begun BeginSettlement(const LauncherState& state, SettlementJournal& journal, int formANode) {
+  try {
+    CasinoPlayerFile players(kPlayers);
+    const CasinoPlayer record = players.Read(state.recordNumber);
+    if (record == journal.left) {
+      // The journal goes first: a record left marked without it is harmless
+      // (the next visit takes it as its "before"), while the record put back
+      // under an open journal would read as saved.
+      RemoveJournal(state.recordNumber);
+      if (!(journal.left == journal.before)) {
+        try {
+          players.Write(state.recordNumber, journal.before);
+        } catch (const FileError& error) {
+          Report(error.what());
+        }
+      }
+      return Begun::kUnsaved;
+    }
+    journal.stage = SettlementJournal::Stage::kSettling;
+    journal.saved = record;
+    journal.hostBefore = FormAHostGold(NodeFile("temp.", formANode), journal.hostPlayerNumber);
+    journal.newsOffset = FileSize(NewsLogPath(state));
+    WriteJournal(state.recordNumber, journal);
+    return Begun::kSettling;
+  } catch (const FileError& error) {
+    Report(std::string(error.what()) + "; the visit is settled on a later visit");
+    return Begun::kFailed;
+  }
+}
+
+// Gold first; dayNet and the news only once it is back. True when all three
+// are done.
+bool FinishSettlement(const LauncherState& state, SettlementJournal& journal,
+                      const CommandRunner& runBridge, bool resumed) {
+  if (!journal.goldBack) {
+    if (!ReturnGold(state, journal, runBridge, resumed)) return false;
+    journal.goldBack = true;
+    NoteJournal(state, journal);
+  }
+  if (!journal.dayNetFolded && FoldDayNet(state, journal)) {
+    journal.dayNetFolded = true;
+    NoteJournal(state, journal);
+  }
+  if (!journal.newsPosted && PostNews(state, journal, resumed)) {
+    journal.newsPosted = true;
+    NoteJournal(state, journal);
+  }
+  return journal.dayNetFolded && journal.newsPosted;
+}
+
+VisitLogEntry LogEntry(const SettlementJournal& journal, SessionEnd ended, const Clock& clock) {
+  VisitLogEntry entry;
+  entry.dateAndTime = clock.DateAndTime();
+  entry.nodeNumber = journal.nodeNumber;
+  entry.hostPlayerNumber = journal.hostPlayerNumber;
+  entry.name = journal.gameAlias;
+  entry.ended = ended;
+  return entry;
+}
+
+// The line of a visit that moved no gold: the record's gold as found.
+void LogUnchanged(const SettlementJournal& journal, const CasinoPlayer& record, SessionEnd ended,
+                  const Clock& clock) {
+  VisitLogEntry entry = LogEntry(journal, ended, clock);
+  entry.handBefore = entry.handAfter = record.goldInHand;
+  entry.bankBefore = entry.bankAfter = record.goldInBank;
+  AppendVisitLog(entry);
+}
+
+void LogSettled(const SettlementJournal& journal, SessionEnd ended, const Clock& clock) {
+  VisitLogEntry entry = LogEntry(journal, ended, clock);
+  entry.handBefore =
+      journal.hostBefore ? journal.hostBefore->goldInHand : journal.before.goldInHand;
+  entry.bankBefore =
+      journal.hostBefore ? journal.hostBefore->goldInBank : journal.before.goldInBank;
+  entry.handAfter = journal.saved.goldInHand;
+  entry.bankAfter = journal.saved.goldInBank;
+  entry.net = journal.saved.sessionNet;
+  AppendVisitLog(entry);
+}
+
+// After the steps: a finished settlement's journal goes, an unfinished one
+// stays for the next visit. Either way the visit's line is written once.
+SettleResult Conclude(const LauncherState& state, SettlementJournal& journal, bool finished,
+                      SessionEnd ended, const Clock& clock) {
+  if (finished) {
+    try {
+      RemoveJournal(state.recordNumber);
+    } catch (const FileError& error) {
+      Report(error.what());
+    }
+    if (!journal.logged) LogSettled(journal, ended, clock);
+    return SettleResult::kSettled;
+  }
+  if (!journal.logged) {
+    LogSettled(journal, SessionEnd::kError, clock);
+    journal.logged = true;
+    NoteJournal(state, journal);
+  }
+  return SettleResult::kOwed;
+}
+
+// The host's drop file with the minutes the casino last saved, and the
+// launcher's own copy with the minutes it was given; neither is owed later.
+void GiveBackDropFile(const LauncherState& state, int16_t bbsMinutesLeft) {
+  // Only the drop file's own name: a directory given on the command line
+  // belongs to the casino side, never to the host's copy.
+  try {
+    WriteTextLines(JoinPath(state.hostDir, BaseName(state.call.dropFilePath)),
+                   DropLinesWithTime(state.dropLines, IntText(bbsMinutesLeft)));
+  } catch (const FileError& error) {
+    Report(error.what());
+  }
+  try {
+    WriteTextLines(NodeFile("wyrmtmp.", state.nodeNumber),
+                   DropLinesWithTime(state.dropLines, state.call.minutesLeft));
+  } catch (const FileError& error) {
+    Report(error.what());
+  }
+}
+
+// The caller's record as it stands, for the line of a refused visit.
+CasinoPlayer RecordAsItStands(const LauncherState& state) {
+  try {
+    return CasinoPlayerFile(kPlayers).Read(state.recordNumber);
+  } catch (const FileError&) {
+    return CasinoPlayer{};
+  }
+}
+
+[[noreturn]] void Refuse(DoorKit& kit, const char* text, SessionEnd end) {
+  try {
+    kit.DoorPrintLine("");
+    kit.DoorPrintLine(text);
+    kit.DoorWaitTicks(kRefusalPauseTicks);
+  } catch (const DoorSessionEnd&) {
+    // The caller has gone or the time is up: the refusal stands all the same.
+  }
+  kit.DoorExit(end);
 }
 
 }  // namespace
@@ -59,78 +374,133 @@ std::vector<std::string> DropLinesWithTime(const std::vector<std::string>& dropL
   return lines;
 }
 
-int64_t CallerRecordNumber(const std::vector<std::string>& dropLines) {
-  return int64_t{RoundToInt32(TextValue(dropLines.empty() ? "" : dropLines[0]))} + 1;
-}
-
-void ReadVisitStart(LauncherState& state) {
-  state.dropLines = ReadFirstTextLines(state.call.dropFilePath, kDropLinesKept);
-  const int64_t recordNumber = CallerRecordNumber(state.dropLines);
-  CasinoPlayerFile players("casino.ply");
-  state.recordBefore = players.Read(recordNumber);
-  state.recordAsLeft = state.recordBefore;
-  if (state.recordBefore.sessionNet == 0 && state.recordBefore.recordNumber == recordNumber) {
-    state.recordAsLeft.sessionNet = kNotYetSaved;
-    players.Write(recordNumber, state.recordAsLeft);
-  }
-}
-
-bool SettleVisit(const LauncherState& state, const CommandRunner& runCommand) {
-  CasinoPlayerFile players("casino.ply");
-  const int64_t recordNumber = CallerRecordNumber(state.dropLines);
-  CasinoPlayer record = players.Read(recordNumber);
-  if (record == state.recordAsLeft) {
-    if (!(state.recordAsLeft == state.recordBefore))
-      players.Write(recordNumber, state.recordBefore);
+bool OpenVisit(LauncherState& state) {
+  SettlementJournal& journal = state.journal;
+  journal = SettlementJournal{};
+  journal.nodeNumber = state.nodeNumber;
+  journal.hostPlayerNumber = state.hostPlayerNumber;
+  journal.gameAlias = state.call.gameAlias;
+  try {
+    CasinoPlayerFile players(kPlayers);
+    journal.before = players.Read(state.recordNumber);
+    journal.left = journal.before;
+    if (journal.before.sessionNet == 0 && journal.before.recordNumber == state.recordNumber) {
+      journal.left.sessionNet = kNotYetSaved;
+      players.Write(state.recordNumber, journal.left);
+    }
+    // The mark is written before the journal that names it, so an open
+    // journal always finds it or the casino's save in its place.
+    try {
+      WriteJournal(state.recordNumber, journal);
+    } catch (const FileError&) {
+      if (!(journal.left == journal.before)) players.Write(state.recordNumber, journal.before);
+      throw;
+    }
+    return true;
+  } catch (const FileError& error) {
+    Report(std::string(error.what()) + "; the casino is not started");
     return false;
   }
-
-  // Two's complement wrap, as the 32-bit field holds it.
-  record.dayNet = static_cast<int32_t>(int64_t{record.dayNet} + record.sessionNet);
-  players.Write(record.recordNumber, record);
-
-  WriteTextLines(NodeFile("wyrmtmp.", state.nodeNumber),
-                 DropLinesWithTime(state.dropLines, state.call.minutesLeft));
-
-  std::string exchangeFile = NodeFile("temp.", state.nodeNumber);
-  WriteFormB(exchangeFile, ExchangeFormB{record.recordNumber, record.playerName, record.goldInHand,
-                                         record.goldInBank, record.level, record.carriedHostValue});
-  runCommand("Pelvan Write " + IntText(record.recordNumber - 1) + " " + exchangeFile + " " +
-             JoinPath(state.hostDir, "player.dat"));
-
-  AppendTextLines(JoinPath(state.hostDir, "lognow.txt"),
-                  NewsLines(state.call.gameAlias, record.sessionNet, record.lotteryWon));
-
-  // Only the drop file's own name: a directory given on the command line
-  // belongs to the casino side, never to the host's copy.
-  WriteTextLines(JoinPath(state.hostDir, BaseName(state.call.dropFilePath)),
-                 DropLinesWithTime(state.dropLines, IntText(record.bbsMinutesLeft)));
-  return true;
 }
 
-void RunLauncher(DoorKit& kit, const DoorCall& call) {
+SettleResult SettleVisit(LauncherState& state, SessionEnd& ended, const CommandRunner& runBridge,
+                         const Clock& clock) {
+  SettlementJournal& journal = state.journal;
+  switch (BeginSettlement(state, journal, state.nodeNumber)) {
+    case Begun::kUnsaved:
+      LogUnchanged(journal, journal.before, ended, clock);
+      return SettleResult::kUnsaved;
+    case Begun::kFailed:
+      // The open journal stays; the visit is settled, and logged, next time.
+      ended = SessionEnd::kError;
+      return SettleResult::kOwed;
+    case Begun::kSettling:
+      break;
+  }
+  const bool finished = FinishSettlement(state, journal, runBridge, false);
+  GiveBackDropFile(state, journal.saved.bbsMinutesLeft);
+  if (!finished) ended = SessionEnd::kError;
+  return Conclude(state, journal, finished, ended, clock);
+}
+
+SettleResult FinishEarlierVisit(LauncherState& state, const CommandRunner& runBridge,
+                                const Clock& clock) {
+  std::optional<SettlementJournal> journal;
+  try {
+    journal = ReadJournal(state.recordNumber);
+    if (journal && journal->hostPlayerNumber != state.hostPlayerNumber)
+      throw FileError("read", JournalName(state.recordNumber), 0,
+                      "the journal names host player " + IntText(journal->hostPlayerNumber));
+  } catch (const FileError& error) {
+    Report(std::string(error.what()) + "; the sysop must look at it before this character plays");
+    return SettleResult::kOwed;
+  }
+  if (!journal) return SettleResult::kNothingOwed;
+  if (journal->stage == SettlementJournal::Stage::kOpen) {
+    switch (BeginSettlement(state, *journal, journal->nodeNumber)) {
+      case Begun::kUnsaved:
+        LogUnchanged(*journal, journal->before, SessionEnd::kError, clock);
+        return SettleResult::kUnsaved;
+      case Begun::kFailed:
+        return SettleResult::kOwed;
+      case Begun::kSettling:
+        break;
+    }
+  }
+  const bool finished = FinishSettlement(state, *journal, runBridge, true);
+  return Conclude(state, *journal, finished, SessionEnd::kError, clock);
+}
+
+void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {
+  BlockStoppingSignals();
   LauncherState state;
   state.call = call;
   state.nodeNumber = NodeNumber(call.dropFilePath);
   kit.DoorClearScreen();
   state.hostDir = ReadCasinoConfig("config.dat").hostDir;
-  ReadVisitStart(state);
+  state.dropLines = ReadFirstTextLines(call.dropFilePath, kDropLinesKept);
 
-  // An end the kit decides from here on (the caller gone before the casino
-  // starts, the time used up in it) waits until the visit is settled, or
-  // the record is put back as it was.
-  std::optional<DoorSessionEnd> ended;
+  std::optional<int> hostPlayer =
+      HostPlayerNumber(state.dropLines.empty() ? "" : state.dropLines[0]);
+  if (!hostPlayer) {
+    Report(call.dropFilePath + ": line 1 is not a host player number (0 to " +
+           IntText(kHighestHostPlayerNumber) + "); nothing was changed");
+    Refuse(kit, kUnknownCaller, SessionEnd::kError);
+  }
+  state.hostPlayerNumber = *hostPlayer;
+  state.recordNumber = *hostPlayer + 1;
+  state.journal.nodeNumber = state.nodeNumber;
+  state.journal.hostPlayerNumber = state.hostPlayerNumber;
+  state.journal.gameAlias = call.gameAlias;
+
+  constexpr int64_t kRecordSize = casino_player_layout::kSize;
+  std::optional<RecordLock> lock =
+      RecordLock::TryLock(kPlayers, (state.recordNumber - 1) * kRecordSize, kRecordSize);
+  if (!lock) {
+    LogUnchanged(state.journal, RecordAsItStands(state), SessionEnd::kBusy, clock);
+    Refuse(kit, kCharacterBusy, SessionEnd::kBusy);
+  }
+
+  // The bridge carries gold: a hang-up of the door's process group must not
+  // stop it half way.
+  const CommandRunner runBridge = [&kit](std::string_view line) {
+    return kit.DoorRunCommand(line, CommandOptions{.shielded = true});
+  };
+  if (FinishEarlierVisit(state, runBridge, clock) == SettleResult::kOwed || !OpenVisit(state)) {
+    LogUnchanged(state.journal, RecordAsItStands(state), SessionEnd::kError, clock);
+    Refuse(kit, kSettlementOwed, SessionEnd::kError);
+  }
+
+  SessionEnd ended = SessionEnd::kError;
   try {
-    kit.DoorRunCommand("vexmoor.exe " + call.dropFilePath);
+    ended = SessionEndOf(kit.DoorRunCommand("vexmoor.exe " + call.dropFilePath));
     kit.DoorPrintLine("");
     kit.DoorPrintLine("");
     kit.DoorPrintLine("Please wait while I load W.Y.R.M. back into memory");
-  } catch (const DoorSessionEnd& end) {
-    ended = end;
+  } catch (const DoorSessionEnd&) {
+    // The launcher's own end (say, the time ran out) comes after the
+    // casino's, which is how the visit ended; it never cuts the settling short.
   }
-  // The kit runs the bridge without any check of the caller's line, so a
-  // caller who has gone does not cut the settling short; what the kit holds
-  // for the caller goes out before anything the bridge writes.
-  SettleVisit(state, [&kit](std::string_view line) { return kit.DoorRunCommand(line); });
-  if (ended) throw *ended;
+  SettleVisit(state, ended, runBridge, clock);
+  kit.DoorExit(ended);
 }

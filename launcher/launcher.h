@@ -1,6 +1,36 @@
-// The launcher's settling of a visit: after the casino has ended it folds the
-// visit into the caller's day total, hands the gold back to the host game,
-// posts the news and gives the host its drop file back with the minutes left.
+// The launcher: it runs the casino for one visit and then settles the visit
+// with the host game: the gold back into the host's player.dat (through the
+// bridge), the visit's result into the day total, the news, and the drop
+// file back to the host with the minutes left.
+//
+// A visit, in order:
+// 1. The drop file's first line names the host player (HostPlayerNumber);
+//    any other line is refused before anything is written.
+// 2. One character, one node: the launcher takes the kernel lock on the
+//    caller's CASINO.PLY record (platform/record_lock.h) and holds it until
+//    the settlement ends. The programs it starts share the lock, so it is
+//    free again only once all of them have ended, however they end. A
+//    visit that finds it taken is refused (busy) and changes nothing.
+// 3. A settlement an earlier visit of this record left owed (its journal,
+//    launcher/settlement_journal.h, which also gives the format and the
+//    invariants) is finished before anything else. If it still cannot be
+//    finished the visit is refused.
+// 4. The journal is opened and the casino runs.
+// 5. Settling: the gold goes back first; only once it is back are dayNet
+//    folded and the news posted, so no result is recorded whose gold never
+//    arrived. The host's drop file and the "wyrmtmp." copy come last; a
+//    failure there is reported on standard error and changes nothing else.
+//    Once the casino has ended nothing stops the settling: the hang-up
+//    signals are only noted (the kit's), the other stopping signals are
+//    blocked, and the bridge is started shielded from the door's process
+//    group (platform/command.h).
+// 6. One line goes to the visit log (launcher/visit_log.h).
+//
+// The exit status says how the visit ended (kit/session_end.h): busy when
+// refused because another node holds the character, error when the visit
+// was refused otherwise or its settlement could not be finished, else how
+// the casino ended; an end the launcher's own kit decided before the casino
+// ran, when it came first.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +41,11 @@
 
 #include "door/door_call.h"
 #include "kit/door_kit.h"
-#include "shared/casino_player.h"
+#include "launcher/settlement_journal.h"
+#include "platform/clock.h"
 
-// Runs one command line (a child program) and waits for it.
+// Runs one command line (a child program) and waits for it; the result is
+// its exit status.
 using CommandRunner = std::function<int(std::string_view)>;
 
 // Everything one run of the launcher holds.
@@ -25,11 +57,11 @@ struct LauncherState {
   // (its first 14 lines, all that the launcher uses); it is the same file
   // when settling, so it is not read again.
   std::vector<std::string> dropLines;
-  // The caller's CASINO.PLY record as it stood before the casino ran, and as
-  // the launcher left it for the casino (see ReadVisitStart). A record still
-  // as left afterwards was not saved by this visit's casino.
-  CasinoPlayer recordBefore;
-  CasinoPlayer recordAsLeft;
+  int hostPlayerNumber = 0;  // the drop file's line 1
+  int recordNumber = 0;      // the caller's CASINO.PLY record: hostPlayerNumber + 1
+  // This visit's journal: the record before it and as left for the casino,
+  // then what is settled.
+  SettlementJournal journal;
 };
 
 // The news form of an amount: its digits without sign, a comma before the
@@ -46,24 +78,30 @@ std::vector<std::string> NewsLines(std::string_view gameAlias, int64_t sessionNe
 std::vector<std::string> DropLinesWithTime(const std::vector<std::string>& dropLines,
                                            const std::string& timeLine);
 
-// The caller's CASINO.PLY record number: the drop file's first line + 1.
-int64_t CallerRecordNumber(const std::vector<std::string>& dropLines);
+// Reads the caller's record before the casino runs and opens the visit's
+// journal. The casino's first save always writes sessionNet 0 and the
+// record's own number; a record that holds both already would read the same
+// saved or not, so it is left for the casino with a sessionNet of 1, which
+// that save replaces. False, reported on standard error and with the record
+// as it was, when that fails: the casino must not run then.
+bool OpenVisit(LauncherState& state);
 
-// Reads the drop file and the caller's record before the casino runs. The
-// casino's first save always writes sessionNet 0 and the record's own number;
-// a record that holds both already would read the same saved or not, so it
-// is left for the casino with a sessionNet of 1, which that save replaces.
-void ReadVisitStart(LauncherState& state);
+enum class SettleResult {
+  kNothingOwed,  // no earlier visit was left unsettled
+  kUnsaved,      // the casino never saved the record: it was put back as it was
+  kSettled,      // gold, dayNet and news are done
+  kOwed,         // the settlement could not be finished; the next visit goes on with it
+};
 
-// Settles the visit from the record the casino last saved: day total, the
-// "wyrmtmp." copy, Form B and the bridge run, the news, the host drop file.
-// Returns false when the casino did not save the record during this visit
-// (it ended before its first save): then nothing is settled and the record
-// is put back as it was before the visit.
-bool SettleVisit(const LauncherState& state, const CommandRunner& runCommand);
+// Settles the visit the casino has just ended (`ended` says how; it becomes
+// kError when the settlement cannot be finished) and writes its log line.
+SettleResult SettleVisit(LauncherState& state, SessionEnd& ended, const CommandRunner& runBridge,
+                         const Clock& clock);
 
-// The launcher's run between the kit set-up and DoorExit: reads config.dat,
-// runs the casino, tells the caller to wait and settles the visit. The
-// settling is never cut short by the kit: a session end the kit decides
-// around the casino's run comes after it.
-void RunLauncher(DoorKit& kit, const DoorCall& call);
+// Finishes what an earlier visit of the caller's record left owed, and
+// writes its log line.
+SettleResult FinishEarlierVisit(LauncherState& state, const CommandRunner& runBridge,
+                                const Clock& clock);
+
+// The launcher's run between the kit set-up and DoorExit: the steps above.
+void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock);

@@ -3,5 +3,7 @@
 #include "launcher/launcher.h"
 
 int main(int argc, char** argv) {
-  return RunDoorProgram(argc, argv, " Ember Wyvern Casino  V1.40", RunLauncher);
+  return RunDoorProgram(
+      argc, argv, " Ember Wyvern Casino  V1.40",
+      [](DoorKit& kit, DoorCall& call) { RunLauncher(kit, call, SystemClock()); });
 }

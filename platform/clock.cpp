@@ -31,6 +31,15 @@ class RealClock : public Clock {
     return FormatTimeOfDay(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
   }
 
+  std::string DateAndTime() const override {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+  }
+
   int64_t MonotonicMs() const override {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);

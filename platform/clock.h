@@ -17,6 +17,8 @@ class Clock {
   virtual ~Clock() = default;
   // The local wall clock as the 8-character text hh:mm:ss.
   virtual std::string TimeOfDay() const = 0;
+  // The local date and time as "YYYY-MM-DD hh:mm:ss", as logs show it.
+  virtual std::string DateAndTime() const = 0;
   // A monotonic count of milliseconds; only differences mean anything.
   virtual int64_t MonotonicMs() const = 0;
   // An unsupervised pause (the door kit's waits are its own, in poll()).
@@ -33,6 +35,8 @@ class ManualClock : public Clock {
  public:
   explicit ManualClock(std::string timeOfDay = "12:00:00", int64_t monotonicMs = 0);
   std::string TimeOfDay() const override;
+  // The date stays as set (2000-01-01 at first); the time is TimeOfDay's.
+  std::string DateAndTime() const override { return date_ + " " + TimeOfDay(); }
   int64_t MonotonicMs() const override { return monotonicMs_; }
   void Sleep(int64_t ms) override { Advance(ms); }
 
@@ -40,8 +44,10 @@ class ManualClock : public Clock {
   void Advance(int64_t ms);
   // Sets the time of day only ("hh:mm:ss"); the monotonic count is kept.
   void SetTimeOfDay(const std::string& hhmmss);
+  void SetDate(const std::string& yyyymmdd) { date_ = yyyymmdd; }
 
  private:
+  std::string date_ = "2000-01-01";
   int64_t dayMs_;  // milliseconds since midnight
   int64_t monotonicMs_;
 };

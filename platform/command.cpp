@@ -41,7 +41,7 @@ struct ParsedLine {
   Redirection redirection;
 };
 
-int RunLine(std::string_view line, Redirection outer, int depth);
+int RunLine(std::string_view line, Redirection outer, const CommandOptions& options, int depth);
 
 std::vector<std::string> SplitAtBlanks(std::string_view line) {
   std::vector<std::string> words;
@@ -265,7 +265,7 @@ bool IsRemark(const std::string& line) {
 
 // Runs the batch file line by line; params[0] is the name it was started by.
 int RunBatch(const std::string& path, const std::vector<std::string>& params,
-             const Redirection& redirection, int depth) {
+             const Redirection& redirection, const CommandOptions& options, int depth) {
   if (depth >= kMaxBatchDepth) {
     std::cerr << "Batch files nested too deeply: " << params[0] << '\n' << std::flush;
     return -1;
@@ -280,13 +280,13 @@ int RunBatch(const std::string& path, const std::vector<std::string>& params,
   int result = 0;
   for (const std::string& line : lines) {
     if (IsRemark(line)) continue;
-    result = RunLine(ReplaceParameters(line, params), redirection, depth + 1);
+    result = RunLine(ReplaceParameters(line, params), redirection, options, depth + 1);
   }
   return result;
 }
 
 int StartProgram(const std::string& path, const std::vector<std::string>& words,
-                 const Redirection& redirection) {
+                 const Redirection& redirection, const CommandOptions& options) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (redirection.outputToNull) {
@@ -305,9 +305,17 @@ int StartProgram(const std::string& path, const std::vector<std::string>& words,
     if (s != SIGKILL && s != SIGSTOP) sigaddset(&defaults, s);
   }
   sigemptyset(&none);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (options.shielded) {
+    // Blocked rather than ignored: the program's own handling stays as it
+    // is, and what arrives is simply never delivered.
+    for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&none, s);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setflags(&attributes, flags);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
@@ -334,7 +342,7 @@ int StartProgram(const std::string& path, const std::vector<std::string>& words,
   return -1;
 }
 
-int RunLine(std::string_view line, Redirection outer, int depth) {
+int RunLine(std::string_view line, Redirection outer, const CommandOptions& options, int depth) {
   ParsedLine parsed = ParseLine(line, outer);
   std::vector<std::string>& words = parsed.words;
   if (words.empty()) return 0;
@@ -348,15 +356,15 @@ int RunLine(std::string_view line, Redirection outer, int depth) {
   if (SameIgnoringCase(name, "call")) {
     std::string rest;
     for (const std::string& a : args) rest += a + " ";
-    return RunLine(rest, parsed.redirection, depth);
+    return RunLine(rest, parsed.redirection, options, depth);
   }
   std::optional<std::string> program = FindProgram(name);
   if (!program) {
     std::cerr << "Bad command or file name: " << name << '\n' << std::flush;
     return -1;
   }
-  if (IsBatchFile(*program)) return RunBatch(*program, words, parsed.redirection, depth);
-  return StartProgram(*program, words, parsed.redirection);
+  if (IsBatchFile(*program)) return RunBatch(*program, words, parsed.redirection, options, depth);
+  return StartProgram(*program, words, parsed.redirection, options);
 }
 
 }  // namespace
@@ -370,6 +378,6 @@ std::string WithoutProgramSuffix(std::string_view name) {
   return {};
 }
 
-int RunCommand(std::string_view commandLine) {
-  return RunLine(commandLine, Redirection{}, 0);
+int RunCommand(std::string_view commandLine, const CommandOptions& options) {
+  return RunLine(commandLine, Redirection{}, options, 0);
 }

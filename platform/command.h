@@ -10,12 +10,23 @@
 #include <string>
 #include <string_view>
 
+// How a command's programs are started.
+struct CommandOptions {
+  // Each program starts in a process group of its own with SIGHUP, SIGINT,
+  // SIGQUIT and SIGTERM blocked (and the terminal stop signals, so a write
+  // to the caller's terminal never stops it): a hang-up the BBS signals to
+  // the door's process group cannot cut it short. For work that must finish
+  // once begun, such as handing the gold back to the host.
+  bool shielded = false;
+};
+
 // Runs one command line in the current working directory and waits for it.
-// Children inherit the standard streams and the working directory. The
-// result is the child's exit status, 0 for a built-in, or -1 when the
-// program was not found (reported on standard error). Callers in the game
-// do not examine it, as the programs never look at exit codes.
-int RunCommand(std::string_view commandLine);
+// Children inherit the standard streams, the working directory and every
+// descriptor not marked close-on-exec. The result is the child's exit
+// status (128 + the signal's number when a signal ended it), 0 for a
+// built-in, or -1 when the program was not found (reported on standard
+// error).
+int RunCommand(std::string_view commandLine, const CommandOptions& options = {});
 
 // The Linux program a DOS program file name stands for: the name without a
 // trailing ".exe" or ".com" (any case), as the Linux programs have no suffix;

@@ -190,18 +190,20 @@ TEST_F(PelvanTest, WriteRefusesAFormBWithABadNumberLine) {
   }
 }
 
+// A failure, so that a launcher checking the status does not take the gold
+// for handed back.
 TEST_F(PelvanTest, MissingPlayerFileIsReportedAndNothingElseHappens) {
   std::filesystem::remove(playerFile());
   for (const char* command : {"Read", "Write"}) {
     WriteFileBytes(exchange(), "untouched");
     ProgramResult r = Pelvan({command, "1", "temp.1", playerArg()});
-    EXPECT_EQ(r.exitCode, 0) << command;
+    EXPECT_EQ(r.exitCode, 1) << command;
     EXPECT_EQ(r.out, "File does not exist\r\n") << command;
     EXPECT_EQ(ReadFileBytes(exchange()), "untouched") << command;
   }
   EXPECT_FALSE(PathExists(playerFile()));
   ProgramResult r = Pelvan({});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "File does not exist\r\n");
 }
 

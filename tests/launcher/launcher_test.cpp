@@ -1,5 +1,6 @@
 // The launcher's own operations: the news amount and lines, the drop-file
-// copies and the settling of a visit, on real files in a temporary directory.
+// copies, settling a visit and finishing one an earlier launcher left owed,
+// on real files in a temporary directory.
 #include "launcher/launcher.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,14 @@
 #include "door/drop_file.h"
 #include "kit/caller_line.h"
 #include "kit/door_kit.h"
+#include "launcher/settlement_journal.h"
 #include "platform/clock.h"
 #include "platform/command.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "shared/casino_config.h"
 #include "shared/casino_player.h"
+#include "shared/exchange_file.h"
 #include "shared/host_player.h"
 #include "shared/layouts.h"
 #include "tests/support/run_program.h"
@@ -83,14 +86,18 @@ TEST(DropLinesWithTime, KeepsAtMostFourteenLinesAndReplacesLineFive) {
   EXPECT_EQ(DropLinesWithTime(Numbered(4), "42"), Numbered(4));
 }
 
-TEST(CallerRecordNumber, IsTheFirstLinePlusOne) {
-  EXPECT_EQ(CallerRecordNumber({"0"}), 1);
-  EXPECT_EQ(CallerRecordNumber({"9", "x"}), 10);
-  EXPECT_EQ(CallerRecordNumber({" 3 "}), 4);
+std::vector<std::string> InfoLines() {
+  std::vector<std::string> lines = Numbered(14);
+  lines[0] = "2";
+  lines[4] = "60";
+  return lines;
 }
 
+const std::string kOldNews = "old news\r\n";
+
 // A casino directory and a host directory, with the working directory in the
-// casino one for as long as the test runs.
+// casino one for as long as the test runs. The caller is host player 2 (so
+// CASINO.PLY record 3) on node 1.
 class SettleVisitTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,33 +106,78 @@ class SettleVisitTest : public ::testing::Test {
     ASSERT_EQ(mkdir(casinoDir.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(hostDir.c_str(), 0755), 0);
     inCasino.emplace(casinoDir);
+    clock.SetDate("2024-05-06");
+    clock.SetTimeOfDay("12:34:56");
 
     state.call.dropFilePath = "INFO.1";
     state.call.minutesLeft = "60";
     state.call.gameAlias = "`@Morgana";
     state.nodeNumber = 1;
     state.hostDir = hostDir;
+    state.hostPlayerNumber = 2;
+    state.recordNumber = 3;
   }
 
-  // The drop file as the batch file copied it, and the caller's record as
-  // the casino saved it (player 2, so record 3).
+  // The host's player.dat, with player 2 holding `gold`, and the real bridge.
+  void InstallBridge(const HostGold& gold = kHostBefore) {
+    WriteFileBytes(casinoDir + "/pelvan", ReadFileBytes(BinDir() + "/pelvan"));
+    ASSERT_EQ(chmod((casinoDir + "/pelvan").c_str(), 0755), 0);
+    WriteFileBytes(hostDir + "/player.dat", std::string(3 * host_player_layout::kSize, '\x11'));
+    SetHostGold(gold);
+  }
+
+  void SetHostGold(const HostGold& gold) {
+    RecordFile players(hostDir + "/player.dat", host_player_layout::kSize);
+    HostPlayerRecord record(players.Read(2));
+    record.setGoldInHand(gold.goldInHand);
+    record.setGoldInBank(gold.goldInBank);
+    record.setPassThrough(gold.passThrough);
+    players.Write(2, record.bytes());
+  }
+
+  HostGold HostGoldNow() {
+    HostPlayerRecord record(RecordFile(hostDir + "/player.dat", host_player_layout::kSize).Read(2));
+    return HostGold{record.goldInHand(), record.goldInBank(), record.passThrough()};
+  }
+
+  // The drop file as the batch file copied it, the visit opened, the Form A
+  // the casino's bridge run left and the caller's record as it saved it.
   void PrepareVisit(const std::vector<std::string>& dropLines, const CasinoPlayer& saved) {
+    state.dropLines = dropLines;
     WriteFileBytes(casinoDir + "/INFO.1", Crlf(dropLines));
     WriteFileBytes(hostDir + "/INFO.1", Crlf(dropLines));
-    WriteFileBytes(hostDir + "/lognow.txt", "old news\r\n");
+    WriteFileBytes(hostDir + "/lognow.txt", kOldNews);
     CasinoPlayer before = saved;
     before.sessionNet = 999;  // the previous visit's result
     CasinoPlayerFile("casino.ply").Write(3, before);
-    ReadVisitStart(state);
+    ASSERT_TRUE(OpenVisit(state));
+    WriteFormA("temp.1", ExchangeFormA{2, "Morgana", kHostBefore.goldInHand, kHostBefore.goldInBank,
+                                       12, kHostBefore.passThrough, 0, 1207});
     CasinoPlayerFile("casino.ply").Write(3, saved);
   }
 
-  CommandRunner Recorder() {
-    return [this](std::string_view command) {
+  CommandRunner Recorder(int status = 0) {
+    return [this, status](std::string_view command) {
       commands.emplace_back(command);
-      return 0;
+      return status;
     };
   }
+
+  // Records each command, then runs it.
+  CommandRunner Running() {
+    return [this](std::string_view command) {
+      commands.emplace_back(command);
+      return RunCommand(command);
+    };
+  }
+
+  SettleResult Settle(const CommandRunner& runBridge) {
+    return SettleVisit(state, ended, runBridge, clock);
+  }
+
+  std::string Log() { return PathExists("ewcasino.log") ? ReadFileBytes("ewcasino.log") : ""; }
+
+  static constexpr HostGold kHostBefore{1000, 7, -9};
 
   static CasinoPlayer Saved() {
     CasinoPlayer p;
@@ -142,54 +194,80 @@ class SettleVisitTest : public ::testing::Test {
     return p;
   }
 
+  static CasinoPlayer Folded() {
+    CasinoPlayer p = Saved();
+    p.dayNet = 200 - 1500;
+    return p;
+  }
+
   TempDir temp;
   std::string casinoDir, hostDir;
   std::optional<ScopedWorkingDirectory> inCasino;
+  ManualClock clock;
   LauncherState state;
+  SessionEnd ended = SessionEnd::kLeft;
   std::vector<std::string> commands;
 };
 
-std::vector<std::string> InfoLines() {
-  std::vector<std::string> lines = Numbered(14);
-  lines[0] = "2";
-  lines[4] = "60";
-  return lines;
-}
+const std::string kSettledLine =
+    "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended left gold 1000+7 -> 1200+-5 net "
+    "-1500\r\n";
 
-TEST_F(SettleVisitTest, SettlesASavedVisit) {
+// The gold goes back before anything records the visit's result: when the
+// bridge runs, dayNet is not folded and no news is posted yet.
+TEST_F(SettleVisitTest, SettlesASavedVisitGoldFirst) {
   PrepareVisit(InfoLines(), Saved());
-  ASSERT_TRUE(SettleVisit(state, Recorder()));
+  std::optional<CasinoPlayer> recordAtBridge;
+  std::string newsAtBridge;
+  std::optional<SettlementJournal> journalAtBridge;
+  ASSERT_EQ(Settle([&](std::string_view command) {
+              commands.emplace_back(command);
+              recordAtBridge = CasinoPlayerFile("casino.ply").Read(3);
+              newsAtBridge = ReadFileBytes(hostDir + "/lognow.txt");
+              journalAtBridge = ReadJournal(3);
+              return 0;
+            }),
+            SettleResult::kSettled);
 
-  CasinoPlayer expected = Saved();
-  expected.dayNet = 200 - 1500;
-  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), expected);
+  EXPECT_EQ(recordAtBridge, Saved());
+  EXPECT_EQ(newsAtBridge, kOldNews);
+  ASSERT_TRUE(journalAtBridge);
+  EXPECT_EQ(journalAtBridge->stage, SettlementJournal::Stage::kSettling);
+  EXPECT_EQ(journalAtBridge->saved, Saved());
+  EXPECT_EQ(journalAtBridge->hostBefore, kHostBefore);
+  EXPECT_EQ(journalAtBridge->newsOffset, static_cast<int64_t>(kOldNews.size()));
+  EXPECT_FALSE(journalAtBridge->goldBack || journalAtBridge->dayNetFolded ||
+               journalAtBridge->newsPosted || journalAtBridge->logged);
+
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), Folded());
   EXPECT_EQ(ReadFileBytes(casinoDir + "/casino.ply").size(), 3u * 61);
-
   EXPECT_EQ(ReadFileBytes(casinoDir + "/wyrmtmp.1"), Crlf(InfoLines()));
   EXPECT_EQ(ReadFileBytes(casinoDir + "/temp.1"),
             " 3\r\n`@Morgana      \r\n 1200\r\n-5\r\n 12\r\n-9\r\n");
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], "Pelvan Write 2 temp.1 " + hostDir + "/player.dat");
   EXPECT_EQ(ReadFileBytes(hostDir + "/lognow.txt"),
-            "old news\r\n" + Crlf(NewsLines("`@Morgana", -1500, 40000)));
+            kOldNews + Crlf(NewsLines("`@Morgana", -1500, 40000)));
 
   std::vector<std::string> hostDrop = InfoLines();
   hostDrop[4] = "37";
   EXPECT_EQ(ReadFileBytes(hostDir + "/INFO.1"), Crlf(hostDrop));
+  EXPECT_FALSE(PathExists(casinoDir + "/settle.3"));
+  EXPECT_EQ(Log(), kSettledLine);
+  EXPECT_EQ(ended, SessionEnd::kLeft);
 }
 
 // The hand-back through the real bridge: only the three fields it carries
 // change, in the caller's record only.
 TEST_F(SettleVisitTest, HandsTheGoldBackThroughTheBridge) {
-  WriteFileBytes(casinoDir + "/pelvan", ReadFileBytes(BinDir() + "/pelvan"));
-  ASSERT_EQ(chmod((casinoDir + "/pelvan").c_str(), 0755), 0);
+  InstallBridge();
   std::string hostPlayers;
   for (int i = 0; i < 3 * static_cast<int>(host_player_layout::kSize); ++i)
     hostPlayers += static_cast<char>(i * 13 + 5);
   WriteFileBytes(hostDir + "/player.dat", hostPlayers);
   PrepareVisit(InfoLines(), Saved());
 
-  ASSERT_TRUE(SettleVisit(state, RunCommand));
+  ASSERT_EQ(Settle(Running()), SettleResult::kSettled);
 
   const size_t size = host_player_layout::kSize;
   Bytes original(hostPlayers.begin() + 2 * size, hostPlayers.begin() + 3 * size);
@@ -202,49 +280,222 @@ TEST_F(SettleVisitTest, HandsTheGoldBackThroughTheBridge) {
   EXPECT_EQ(after.substr(2 * size), std::string(expected.bytes().begin(), expected.bytes().end()));
 }
 
+// A bridge that fails leaves dayNet and the news owed, with the journal saying
+// so; the host still gets its drop file back. The next visit sends the gold
+// and finishes the rest, each once.
+TEST_F(SettleVisitTest, ABridgeFailureIsFinishedByTheNextVisit) {
+  InstallBridge();
+  PrepareVisit(InfoLines(), Saved());
+  const std::string playersBefore = ReadFileBytes(hostDir + "/player.dat");
+
+  EXPECT_EQ(Settle(Recorder(1)), SettleResult::kOwed);
+  EXPECT_EQ(ended, SessionEnd::kError);
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), Saved());
+  EXPECT_EQ(ReadFileBytes(hostDir + "/lognow.txt"), kOldNews);
+  EXPECT_EQ(ReadFileBytes(hostDir + "/player.dat"), playersBefore);
+  std::optional<SettlementJournal> journal = ReadJournal(3);
+  ASSERT_TRUE(journal);
+  EXPECT_FALSE(journal->goldBack || journal->dayNetFolded || journal->newsPosted);
+  EXPECT_TRUE(journal->logged);
+  std::vector<std::string> hostDrop = InfoLines();
+  hostDrop[4] = "37";
+  EXPECT_EQ(ReadFileBytes(hostDir + "/INFO.1"), Crlf(hostDrop));
+  EXPECT_TRUE(PathExists(casinoDir + "/wyrmtmp.1"));
+  const std::string failedLine =
+      "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended error gold 1000+7 -> 1200+-5 net "
+      "-1500\r\n";
+  EXPECT_EQ(Log(), failedLine);
+
+  // The next visit, on node 4: it looks at the host record first, as a bridge
+  // may have run, and finds the gold of before the visit there.
+  commands.clear();
+  state.nodeNumber = 4;
+  EXPECT_EQ(FinishEarlierVisit(state, Running(), clock), SettleResult::kSettled);
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0], "Pelvan Read 2 temp.4 " + hostDir + "/player.dat");
+  EXPECT_EQ(commands[1], "Pelvan Write 2 temp.4 " + hostDir + "/player.dat");
+  EXPECT_EQ(HostGoldNow(), (HostGold{1200, -5, -9}));
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), Folded());
+  EXPECT_EQ(ReadFileBytes(hostDir + "/lognow.txt"),
+            kOldNews + Crlf(NewsLines("`@Morgana", -1500, 40000)));
+  EXPECT_FALSE(PathExists(casinoDir + "/settle.3"));
+  EXPECT_EQ(Log(), failedLine);  // one line per visit
+
+  EXPECT_EQ(FinishEarlierVisit(state, Running(), clock), SettleResult::kNothingOwed);
+}
+
+// Where a launcher can be stopped while settling, and what the files then
+// hold: the journal as it was last noted and the steps' effects. Whatever the
+// point, the next visit leaves the host's gold, the day total and the news
+// exactly as one whole settlement would.
+TEST_F(SettleVisitTest, EveryStopWhileSettlingIsFinishedOnce) {
+  const struct {
+    const char* point;
+    bool noted[3];      // gold, daynet, news, as the journal says
+    bool happened[3];   // what had in fact been done
+    bool bridgeWrites;  // the next visit must still send the gold
+  } cases[] = {
+      {"settling noted", {false, false, false}, {false, false, false}, true},
+      {"bridge wrote, not noted", {false, false, false}, {true, false, false}, false},
+      {"gold noted", {true, false, false}, {true, false, false}, false},
+      {"day total folded, not noted", {true, false, false}, {true, true, false}, false},
+      {"day total noted", {true, true, false}, {true, true, false}, false},
+      {"news posted, not noted", {true, true, false}, {true, true, true}, false},
+      {"all noted, journal still there", {true, true, true}, {true, true, true}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.point);
+    commands.clear();
+    InstallBridge();
+    PrepareVisit(InfoLines(), Saved());
+    SettlementJournal journal = *ReadJournal(3);
+    journal.stage = SettlementJournal::Stage::kSettling;
+    journal.saved = Saved();
+    journal.hostBefore = kHostBefore;
+    journal.newsOffset = static_cast<int64_t>(kOldNews.size());
+    journal.goldBack = c.noted[0];
+    journal.dayNetFolded = c.noted[1];
+    journal.newsPosted = c.noted[2];
+    WriteJournal(3, journal);
+    if (c.happened[0]) SetHostGold(HostGoldOf(Saved()));
+    if (c.happened[1]) CasinoPlayerFile("casino.ply").Write(3, Folded());
+    // Another node's news lands after this visit's, as it may.
+    if (c.happened[2])
+      AppendTextLines(hostDir + "/lognow.txt", NewsLines("`@Morgana", -1500, 40000));
+    AppendTextLines(hostDir + "/lognow.txt", {"other node"});
+
+    EXPECT_EQ(FinishEarlierVisit(state, Running(), clock), SettleResult::kSettled);
+    EXPECT_EQ(HostGoldNow(), HostGoldOf(Saved()));
+    EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), Folded());
+    const std::string news = Crlf(NewsLines("`@Morgana", -1500, 40000));
+    EXPECT_EQ(ReadFileBytes(hostDir + "/lognow.txt"), c.happened[2]
+                                                          ? kOldNews + news + "other node\r\n"
+                                                          : kOldNews + "other node\r\n" + news);
+    EXPECT_FALSE(PathExists(casinoDir + "/settle.3"));
+    const bool wrote = !commands.empty() && commands.back().rfind("Pelvan Write", 0) == 0;
+    EXPECT_EQ(wrote, c.bridgeWrites);
+    if (c.noted[0]) {
+      EXPECT_TRUE(commands.empty());
+    }
+  }
+}
+
+// A journal still open: the launcher stopped before it saw the casino end.
+TEST_F(SettleVisitTest, AnOpenJournalIsSettledFromTheCasinosLastSave) {
+  InstallBridge();
+  PrepareVisit(InfoLines(), Saved());
+  ASSERT_EQ(ReadJournal(3)->stage, SettlementJournal::Stage::kOpen);
+  state.nodeNumber = 2;  // the next visit comes on another node
+
+  EXPECT_EQ(FinishEarlierVisit(state, Running(), clock), SettleResult::kSettled);
+  EXPECT_EQ(HostGoldNow(), HostGoldOf(Saved()));
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), Folded());
+  EXPECT_EQ(ReadFileBytes(hostDir + "/lognow.txt"),
+            kOldNews + Crlf(NewsLines("`@Morgana", -1500, 40000)));
+  // The visit's own node and the host's gold the casino read there.
+  EXPECT_EQ(Log(),
+            "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended error gold 1000+7 -> 1200+-5 "
+            "net -1500\r\n");
+  // The host's drop file is this visit's now; the earlier one's is not redone.
+  EXPECT_EQ(ReadFileBytes(hostDir + "/INFO.1"), Crlf(InfoLines()));
+}
+
+// The host record holds neither the settled gold nor that of before the
+// visit: the host game has moved the gold on since, and keeps it.
+TEST_F(SettleVisitTest, HostGoldMovedOnSinceIsLeftAsTheHostHasIt) {
+  InstallBridge(HostGold{5555, 7, -9});
+  PrepareVisit(InfoLines(), Saved());
+  EXPECT_EQ(FinishEarlierVisit(state, Running(), clock), SettleResult::kSettled);
+  EXPECT_EQ(HostGoldNow(), (HostGold{5555, 7, -9}));
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].rfind("Pelvan Read", 0), 0u);
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), Folded());
+}
+
 TEST_F(SettleVisitTest, LeavesAVisitTheCasinoNeverSavedAlone) {
   PrepareVisit(InfoLines(), Saved());
-  CasinoPlayerFile("casino.ply").Write(3, state.recordBefore);
+  CasinoPlayerFile("casino.ply").Write(3, ReadJournal(3)->left);
+  const CasinoPlayer before = ReadJournal(3)->before;
   std::string playersBefore = ReadFileBytes(casinoDir + "/casino.ply");
+  std::remove((casinoDir + "/temp.1").c_str());
 
-  EXPECT_FALSE(SettleVisit(state, Recorder()));
+  ended = SessionEnd::kCarrier;
+  EXPECT_EQ(Settle(Recorder()), SettleResult::kUnsaved);
   EXPECT_TRUE(commands.empty());
   EXPECT_EQ(ReadFileBytes(casinoDir + "/casino.ply"), playersBefore);
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), before);
   EXPECT_FALSE(PathExists(casinoDir + "/wyrmtmp.1"));
   EXPECT_FALSE(PathExists(casinoDir + "/temp.1"));
-  EXPECT_EQ(ReadFileBytes(hostDir + "/lognow.txt"), "old news\r\n");
+  EXPECT_FALSE(PathExists(casinoDir + "/settle.3"));
+  EXPECT_EQ(ReadFileBytes(hostDir + "/lognow.txt"), kOldNews);
   EXPECT_EQ(ReadFileBytes(hostDir + "/INFO.1"), Crlf(InfoLines()));
+  EXPECT_EQ(Log(),
+            "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended carrier gold 1200+-5 -> "
+            "1200+-5 net 0\r\n");
 }
 
 // A record that already reads as the casino's first save writes it (sessionNet
 // 0, its own number) is marked for the visit, so that a save that changes
-// nothing else still counts and a visit without one leaves no trace.
+// nothing else still counts and a visit without one leaves no trace; a
+// journal still open over the marked record is the same unsaved visit.
 TEST_F(SettleVisitTest, ARecordLikeAFreshSaveIsMarkedForTheVisit) {
   WriteFileBytes(casinoDir + "/INFO.1", Crlf(InfoLines()));
+  state.dropLines = InfoLines();
   CasinoPlayer earlier = Saved();
   earlier.sessionNet = 0;
   CasinoPlayerFile("casino.ply").Write(3, earlier);
   const std::string playersBefore = ReadFileBytes(casinoDir + "/casino.ply");
 
-  ReadVisitStart(state);
+  ASSERT_TRUE(OpenVisit(state));
   EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3).sessionNet, 1);
-  EXPECT_FALSE(SettleVisit(state, Recorder()));  // the casino never saved
+  EXPECT_EQ(Settle(Recorder()), SettleResult::kUnsaved);  // the casino never saved
   EXPECT_EQ(ReadFileBytes(casinoDir + "/casino.ply"), playersBefore);
   EXPECT_TRUE(commands.empty());
 
-  ReadVisitStart(state);
+  ASSERT_TRUE(OpenVisit(state));
+  EXPECT_EQ(FinishEarlierVisit(state, Recorder(), clock), SettleResult::kUnsaved);
+  EXPECT_EQ(ReadFileBytes(casinoDir + "/casino.ply"), playersBefore);
+  EXPECT_FALSE(PathExists(casinoDir + "/settle.3"));
+
+  ASSERT_TRUE(OpenVisit(state));
   CasinoPlayerFile("casino.ply").Write(3, earlier);  // a save that changes nothing
-  EXPECT_TRUE(SettleVisit(state, Recorder()));
+  EXPECT_EQ(Settle(Recorder()), SettleResult::kSettled);
   EXPECT_EQ(commands.size(), 1u);
 }
 
 TEST_F(SettleVisitTest, ANeverWrittenRecordIsNotSettled) {
   WriteFileBytes(casinoDir + "/INFO.1", Crlf(InfoLines()));
-  ReadVisitStart(state);  // creates casino.ply empty, as the casino would
-  EXPECT_FALSE(SettleVisit(state, Recorder()));
+  state.dropLines = InfoLines();
+  ASSERT_TRUE(OpenVisit(state));  // creates casino.ply empty, as the casino would
+  EXPECT_EQ(Settle(Recorder()), SettleResult::kUnsaved);
   EXPECT_TRUE(commands.empty());
   EXPECT_EQ(ReadFileBytes(casinoDir + "/casino.ply"), "");
   EXPECT_FALSE(PathExists(hostDir + "/INFO.1"));
+}
+
+// A journal the launcher cannot read keeps the character out until the sysop
+// has looked: guessing could hand gold back twice.
+TEST_F(SettleVisitTest, AJournalOfAnotherFormIsNotGuessedAt) {
+  for (const std::string& bytes :
+       {std::string("garbage\r\n"), Crlf(JournalLines(SettlementJournal{}))}) {
+    WriteFileBytes(casinoDir + "/settle.3", bytes);
+    EXPECT_EQ(FinishEarlierVisit(state, Recorder(), clock), SettleResult::kOwed);
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(ReadFileBytes(casinoDir + "/settle.3"), bytes);
+  }
+}
+
+// A journal that cannot be written stops the visit before the casino runs,
+// with the record as it was.
+TEST_F(SettleVisitTest, NoCasinoWithoutAJournal) {
+  CasinoPlayer earlier = Saved();
+  earlier.sessionNet = 0;
+  CasinoPlayerFile("casino.ply").Write(3, earlier);
+  const std::string playersBefore = ReadFileBytes(casinoDir + "/casino.ply");
+  ASSERT_EQ(mkdir((casinoDir + "/settle.3.new").c_str(), 0755), 0);
+  EXPECT_FALSE(OpenVisit(state));
+  EXPECT_EQ(ReadFileBytes(casinoDir + "/casino.ply"), playersBefore);
+  EXPECT_FALSE(PathExists(casinoDir + "/settle.3"));
 }
 
 TEST_F(SettleVisitTest, ShortAndLongDropFilesAreWrittenBackAsFarAsTheyGo) {
@@ -254,7 +505,7 @@ TEST_F(SettleVisitTest, ShortAndLongDropFilesAreWrittenBackAsFarAsTheyGo) {
     std::vector<std::string> lines = Numbered(count);
     lines[0] = "2";
     PrepareVisit(lines, Saved());
-    ASSERT_TRUE(SettleVisit(state, Recorder()));
+    ASSERT_EQ(Settle(Recorder()), SettleResult::kSettled);
     EXPECT_EQ(commands.size(), 1u);  // the gold still goes back
 
     std::vector<std::string> kept(lines.begin(), lines.begin() + std::min(count, 14));
@@ -265,20 +516,27 @@ TEST_F(SettleVisitTest, ShortAndLongDropFilesAreWrittenBackAsFarAsTheyGo) {
   }
 }
 
+// The bridge and the day total use the caller's record number from the drop
+// file, never a number read back from the record.
 TEST_F(SettleVisitTest, UsesOnlyTheDropFilesNameAndTheWholeNodeNumber) {
   ASSERT_EQ(mkdir((casinoDir + "/nodes").c_str(), 0755), 0);
   std::vector<std::string> lines = InfoLines();
+  state.dropLines = lines;
   WriteFileBytes(casinoDir + "/nodes/INFO.12", Crlf(lines));
   WriteFileBytes(hostDir + "/info.12", Crlf(lines));
   state.call.dropFilePath = "NODES/INFO.12";
   state.nodeNumber = 12;
-  ReadVisitStart(state);
-  CasinoPlayerFile("casino.ply").Write(3, Saved());
+  ASSERT_TRUE(OpenVisit(state));
+  CasinoPlayer saved = Saved();
+  saved.recordNumber = 7;
+  CasinoPlayerFile("casino.ply").Write(3, saved);
 
-  ASSERT_TRUE(SettleVisit(state, Recorder()));
+  ASSERT_EQ(Settle(Recorder()), SettleResult::kSettled);
   EXPECT_EQ(commands.at(0), "Pelvan Write 2 temp.12 " + hostDir + "/player.dat");
+  EXPECT_EQ(ReadTextLines(casinoDir + "/temp.12").at(0), " 3");
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3).dayNet, 200 - 1500);
+  EXPECT_EQ(ReadFileBytes(casinoDir + "/casino.ply").size(), 3u * 61);
   EXPECT_TRUE(PathExists(casinoDir + "/wyrmtmp.12"));
-  EXPECT_TRUE(PathExists(casinoDir + "/temp.12"));
   EXPECT_FALSE(PathExists(casinoDir + "/temp.2"));
   EXPECT_FALSE(PathExists(hostDir + "/NODES"));
   lines[4] = "37";
@@ -294,38 +552,143 @@ class CasinoTakesAnHour : public ManualClock {
   }
 };
 
-// The caller's time runs out while the casino plays; the kit ends the
-// launcher at its first line afterwards, but only once the visit is settled.
-TEST_F(SettleVisitTest, SettlesAVisitWhoseTimeRanOutInTheCasino) {
-  WriteFileBytes(casinoDir + "/pelvan", ReadFileBytes(BinDir() + "/pelvan"));
-  ASSERT_EQ(chmod((casinoDir + "/pelvan").c_str(), 0755), 0);
-  WriteFileBytes(hostDir + "/player.dat", std::string(3 * host_player_layout::kSize, '\0'));
-  WriteCasinoConfig("config.dat", {"Sysop", "BBS", "", "", "", hostDir, casinoDir});
-  std::vector<std::string> info = InfoLines();
-  info[4] = "5";
-  info[5] = "`@Morgana";
-  info[8] = "COM1";
-  PrepareVisit(info, Saved());
-  // The casino's part, played by a script: it saves the caller's record.
-  WriteFileBytes(casinoDir + "/saved.ply", ReadFileBytes(casinoDir + "/casino.ply"));
-  CasinoPlayerFile("casino.ply").Write(3, state.recordBefore);
-  WriteFileBytes(casinoDir + "/vexmoor", "#!/bin/sh\ncp saved.ply casino.ply\ntouch casino-ran\n");
-  ASSERT_EQ(chmod((casinoDir + "/vexmoor").c_str(), 0755), 0);
+// The whole launcher run with a stand-in casino (a script), a kit on a
+// scripted line and a clock of the test's: how each visit ends, its exit
+// status and its line in the visit log, byte for byte.
+class LauncherRunTest : public SettleVisitTest {
+ protected:
+  void SetUp() override {
+    SettleVisitTest::SetUp();
+    InstallBridge();
+    WriteCasinoConfig("config.dat", {"Sysop", "BBS", "", "", "", hostDir, casinoDir});
+    info = InfoLines();
+    info[4] = "5";
+    info[5] = "`@Morgana";
+    info[8] = "COM1";
+    WriteFileBytes(casinoDir + "/INFO.1", Crlf(info));
+    WriteFileBytes(hostDir + "/INFO.1", Crlf(info));
+    WriteFileBytes(hostDir + "/lognow.txt", kOldNews);
+    CasinoPlayer earlier = Saved();
+    earlier.sessionNet = 999;
+    CasinoPlayerFile("casino.ply").Write(3, earlier);
+    Bytes saved = EncodeCasinoPlayer(Saved());
+    WriteFileBytes(casinoDir + "/saved.ply", std::string(saved.begin(), saved.end()));
+  }
 
-  DoorCall call;
-  ASSERT_TRUE(TakeDropFile("INFO.1", call));
-  CasinoTakesAnHour clock;
-  DoorKit kit(clock, std::make_unique<ScriptedLine>(clock));
-  SetUpDoorKit(kit, call, " Ember Wyvern Casino  V1.40");
-  EXPECT_THROW(RunLauncher(kit, call), DoorSessionEnd);
+  // The casino's part, played by a script that saves the caller's record (or
+  // not) and ends with `status`.
+  void StandInCasino(int status, bool saves = true) {
+    std::string script = "#!/bin/sh\n";
+    if (saves) script += "dd if=saved.ply of=casino.ply bs=61 seek=2 conv=notrunc 2>/dev/null\n";
+    script += "touch casino-ran\nexit " + std::to_string(status) + "\n";
+    WriteFileBytes(casinoDir + "/vexmoor", script);
+    ASSERT_EQ(chmod((casinoDir + "/vexmoor").c_str(), 0755), 0);
+  }
+
+  // The launcher's run; how it ended.
+  SessionEnd Run(ManualClock& runClock) {
+    DoorCall call;
+    EXPECT_TRUE(TakeDropFile("INFO.1", call));
+    auto line = std::make_unique<ScriptedLine>(runClock);
+    ScriptedLine& caller = *line;
+    DoorKit kit(runClock, std::move(line));
+    SetUpDoorKit(kit, call, " Ember Wyvern Casino  V1.40");
+    SessionEnd end = SessionEnd::kError;
+    try {
+      RunLauncher(kit, call, runClock);
+      ADD_FAILURE() << "RunLauncher returned";
+    } catch (const DoorSessionEnd& e) {
+      end = e.end;
+    }
+    callerSaw = caller.output();
+    return end;
+  }
+  SessionEnd Run() { return Run(clock); }
+
+  std::vector<std::string> info;
+  std::string callerSaw;  // what the caller's line received
+};
+
+TEST_F(LauncherRunTest, EachWayAVisitEndsIsLogged) {
+  const struct {
+    int casinoStatus;
+    SessionEnd end;
+    const char* how;
+  } cases[] = {
+      {0, SessionEnd::kLeft, "left"},     {20, SessionEnd::kTime, "time"},
+      {21, SessionEnd::kIdle, "idle"},    {22, SessionEnd::kCarrier, "carrier"},
+      {23, SessionEnd::kSysop, "sysop"},  {1, SessionEnd::kError, "error"},
+      {137, SessionEnd::kError, "error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.casinoStatus);
+    std::remove("ewcasino.log");
+    CasinoPlayer earlier = Saved();
+    earlier.sessionNet = 999;
+    CasinoPlayerFile("casino.ply").Write(3, earlier);
+    SetHostGold(kHostBefore);
+    // The casino's bridge run of this visit.
+    WriteFormA("temp.1", ExchangeFormA{2, "Morgana", 1000, 7, 12, -9, 0, 1207});
+    StandInCasino(c.casinoStatus);
+    EXPECT_EQ(Run(), c.end);
+    EXPECT_EQ(Log(), "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended " +
+                         std::string(c.how) + " gold 1000+7 -> 1200+-5 net -1500\r\n");
+    EXPECT_EQ(HostGoldNow(), HostGoldOf(Saved()));
+  }
+}
+
+// The caller's time runs out while the casino plays; the kit ends the
+// launcher at its first line afterwards, but only once the visit is settled,
+// which the casino's own end names.
+TEST_F(LauncherRunTest, SettlesAVisitWhoseTimeRanOutInTheCasino) {
+  StandInCasino(0);
+  CasinoTakesAnHour hour;
+  hour.SetDate("2024-05-06");
+  hour.SetTimeOfDay("12:34:56");
+  EXPECT_EQ(Run(hour), SessionEnd::kLeft);
 
   EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3).dayNet, 200 - 1500);
-  EXPECT_EQ(HostPlayerRecord(RecordFile(hostDir + "/player.dat", host_player_layout::kSize).Read(2))
-                .goldInHand(),
-            1200);
+  EXPECT_EQ(HostGoldNow(), HostGoldOf(Saved()));
   EXPECT_EQ(ReadFileBytes(hostDir + "/lognow.txt"),
-            "old news\r\n" + Crlf(NewsLines("`@Morgana", -1500, 40000)));
+            kOldNews + Crlf(NewsLines("`@Morgana", -1500, 40000)));
   EXPECT_EQ(ReadTextLines(hostDir + "/INFO.1")[4], "37");
+}
+
+TEST_F(LauncherRunTest, AVisitTheCasinoNeverSavedIsLoggedUnchanged) {
+  StandInCasino(1, false);
+  const std::string playersBefore = ReadFileBytes(casinoDir + "/casino.ply");
+  EXPECT_EQ(Run(), SessionEnd::kError);
+  EXPECT_EQ(ReadFileBytes(casinoDir + "/casino.ply"), playersBefore);
+  EXPECT_EQ(Log(),
+            "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended error gold 1200+-5 -> "
+            "1200+-5 net 0\r\n");
+}
+
+// A drop file whose line 1 names no host player is refused before anything is
+// written, with a message on the caller's line.
+TEST_F(LauncherRunTest, ALineOneThatIsNoPlayerNumberIsRefused) {
+  std::remove("casino.ply");
+  const std::string hostInfo = ReadFileBytes(hostDir + "/INFO.1");
+  const std::string hostPlayers = ReadFileBytes(hostDir + "/player.dat");
+  for (const char* line : {"2.0", "2e0", "&H2", "-1", "1 victim.txt", "32767", ""}) {
+    SCOPED_TRACE(line);
+    info[0] = line;
+    WriteFileBytes(casinoDir + "/INFO.1", Crlf(info));
+    StandInCasino(0);
+    std::remove("casino-ran");
+    EXPECT_EQ(Run(), SessionEnd::kError);
+    EXPECT_NE(callerSaw.find(
+                  "The casino cannot tell which character you are; please tell the sysop.\r\n"),
+              std::string::npos)
+        << callerSaw;
+    EXPECT_FALSE(PathExists("casino-ran"));
+    EXPECT_FALSE(PathExists("casino.ply"));
+    EXPECT_FALSE(PathExists("ewcasino.log"));
+    EXPECT_FALSE(PathExists("victim.txt"));
+    EXPECT_FALSE(PathExists("wyrmtmp.1"));
+    EXPECT_EQ(ReadFileBytes(hostDir + "/INFO.1"), hostInfo);
+    EXPECT_EQ(ReadFileBytes(hostDir + "/player.dat"), hostPlayers);
+  }
 }
 
 }  // namespace

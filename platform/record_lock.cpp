@@ -1,0 +1,47 @@
+#include "platform/record_lock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_error.h"
+#include "platform/paths.h"
+
+std::optional<RecordLock> RecordLock::TryLock(const std::string& path, int64_t offset,
+                                              int64_t length) {
+  // No O_CLOEXEC: the programs started while the lock is held share it.
+  int fd = open(ResolvePath(path).c_str(), O_RDWR | O_CREAT, 0644);
+  if (fd < 0) throw FileError("open", path, errno);
+  struct flock region {};
+  region.l_type = F_WRLCK;
+  region.l_whence = SEEK_SET;
+  region.l_start = static_cast<off_t>(offset);
+  region.l_len = static_cast<off_t>(length);
+  region.l_pid = 0;  // required by F_OFD_SETLK
+  while (fcntl(fd, F_OFD_SETLK, &region) != 0) {
+    if (errno == EINTR) continue;
+    int error = errno;
+    close(fd);
+    if (error == EAGAIN || error == EACCES) return std::nullopt;
+    throw FileError("lock", path, error);
+  }
+  return RecordLock(fd);
+}
+
+RecordLock::RecordLock(RecordLock&& other) noexcept : fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+RecordLock& RecordLock::operator=(RecordLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+RecordLock::~RecordLock() {
+  if (fd_ >= 0) close(fd_);
+}
