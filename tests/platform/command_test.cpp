@@ -1,6 +1,7 @@
 // The command layer run for real: a driver program hands each command line to
 // RunCommand, and a helper program started by it shows what it received.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -171,6 +172,18 @@ TEST_F(CommandTest, BatchFileStartingItselfEndsWithAMessage) {
   ProgramResult r = RunCommands(dir.path(), {"loop"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "Batch files nested too deeply: loop.bat\n=-1\ncwd " + Cwd() + "\n");
+}
+
+// A hang-up signalled to the door's process group ends a program started the
+// ordinary way; a shielded one, also one started from a batch file, runs on
+// in a group of its own.
+TEST_F(CommandTest, AShieldedProgramOutlivesAHangUpOfTheDoorsGroup) {
+  WriteFileBytes(dir / "hangup", ReadFileBytes(kHelpers + "/hang_up_group"));
+  chmod((dir / "hangup").c_str(), 0755);
+  WriteFileBytes(dir / "settle.bat", "@echo off\r\nhangup\r\n");
+  ProgramResult r = RunCommands(dir.path(), {"hangup", "shielded:hangup", "shielded:call settle"});
+  EXPECT_EQ(r.out, "survived, in its own group\nsurvived, in its own group\n");
+  EXPECT_EQ(r.err, "=" + std::to_string(128 + SIGHUP) + "\n=0\n=0\ncwd " + Cwd() + "\n");
 }
 
 }  // namespace

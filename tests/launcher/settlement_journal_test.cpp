@@ -1,0 +1,155 @@
+// The settlement journal's form, byte for byte as documented, and its
+// refusal of anything else.
+#include "launcher/settlement_journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file_error.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+SettlementJournal Settling() {
+  SettlementJournal j;
+  j.stage = SettlementJournal::Stage::kSettling;
+  j.nodeNumber = 12;
+  j.hostPlayerNumber = 2;
+  j.gameAlias = "`@Mo\n\"x\"";
+  j.before.playerName = "`@Morgana      ";
+  j.before.recordNumber = 3;
+  j.left = j.before;
+  j.left.sessionNet = 1;
+  j.saved = j.before;
+  j.saved.goldInHand = -2;
+  j.saved.sessionNet = -1500;
+  j.hostBefore = HostGold{1000, -7, -9};
+  j.newsOffset = 4096;
+  j.goldBack = true;
+  j.newsPosted = true;
+  return j;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += "0123456789abcdef"[c >> 4];
+    hex += "0123456789abcdef"[c & 15];
+  }
+  return hex;
+}
+
+// A 61-byte record in hexadecimal: the name, goldInHand at 23, recordNumber
+// 3 at 33, sessionNet at 35, zeros elsewhere.
+std::string RecordHex(const std::string& name, int32_t hand, int32_t sessionNet) {
+  return Hex(name + std::string(8, '\0') + LittleEndian(hand, 4) + std::string(6, '\0') +
+             LittleEndian(3, 2) + LittleEndian(sessionNet, 4) + std::string(22, '\0'));
+}
+
+TEST(SettlementJournal, HasTheDocumentedForm) {
+  EXPECT_EQ(JournalName(3), "settle.3");
+  EXPECT_EQ(JournalLines(Settling()), (std::vector<std::string>{
+                                          "EWCASINO SETTLEMENT 1",
+                                          "stage settling",
+                                          "node 12",
+                                          "player 2",
+                                          "alias 60404d6f0a227822",
+                                          "before " + RecordHex("`@Morgana      ", 0, 0),
+                                          "left " + RecordHex("`@Morgana      ", 0, 1),
+                                          "saved " + RecordHex("`@Morgana      ", -2, -1500),
+                                          "host 1000 -7 -9",
+                                          "news 4096",
+                                          "done gold news",
+                                      }));
+
+  SettlementJournal open = Settling();
+  open.stage = SettlementJournal::Stage::kOpen;
+  std::vector<std::string> lines = JournalLines(open);
+  EXPECT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[1], "stage open");
+}
+
+TEST(SettlementJournal, ReadsBackWhatItWrites) {
+  SettlementJournal open;
+  open.nodeNumber = 1;
+  open.hostPlayerNumber = 0;
+  SettlementJournal unknownHost = Settling();
+  unknownHost.hostBefore.reset();
+  unknownHost.goldBack = unknownHost.newsPosted = false;
+  SettlementJournal allDone = Settling();
+  allDone.dayNetFolded = allDone.logged = true;
+  for (const SettlementJournal& j : {open, Settling(), unknownHost, allDone}) {
+    std::optional<SettlementJournal> back = ParseJournal(JournalLines(j));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, j);
+  }
+}
+
+TEST(SettlementJournal, RefusesAnyOtherForm) {
+  const std::vector<std::string> good = JournalLines(Settling());
+  const struct {
+    size_t line;
+    std::string text;  // what the line holds instead; "-" drops it
+  } cases[] = {
+      {0, "EWCASINO SETTLEMENT 2"},
+      {1, "stage done"},
+      {1, "stage open"},
+      {2, "node x"},
+      {2, "node "},
+      {3, "player 2 "},
+      {4, "alias 6"},
+      {4, "alias zz"},
+      {5, "before 00"},
+      {6, "left"},
+      {7, "saved " + std::string(120, '0')},
+      {8, "host 1 2"},
+      {8, "host 1 2 40000"},
+      {8, "host 1 2 x"},
+      {9, "news -1"},
+      {9, "news"},
+      {10, "done gold gold"},
+      {10, "done paid"},
+      {10, "-"},
+      {11, "extra"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> lines = good;
+    if (c.text == "-") {
+      lines.erase(lines.begin() + static_cast<long>(c.line));
+    } else if (c.line < lines.size()) {
+      lines[c.line] = c.text;
+    } else {
+      lines.push_back(c.text);
+    }
+    EXPECT_FALSE(ParseJournal(lines));
+  }
+  EXPECT_FALSE(ParseJournal({}));
+}
+
+// A journal that cannot be replaced stays as it was; one of another form is
+// reported, never taken for none.
+TEST(SettlementJournal, IsReplacedWholeOrNotAtAll) {
+  TempDir dir;
+  ScopedWorkingDirectory inDir(dir.path());
+  EXPECT_FALSE(ReadJournal(3));
+  WriteJournal(3, Settling());
+  EXPECT_EQ(ReadJournal(3), Settling());
+
+  ASSERT_EQ(mkdir("settle.3.new", 0755), 0);
+  SettlementJournal later = Settling();
+  later.dayNetFolded = true;
+  EXPECT_THROW(WriteJournal(3, later), FileError);
+  EXPECT_EQ(ReadJournal(3), Settling());
+
+  WriteFileBytes(dir / "settle.3", "EWCASINO SETTLEMENT 1\r\n");
+  EXPECT_THROW(ReadJournal(3), FileError);
+  RemoveJournal(3);
+  RemoveJournal(3);
+  EXPECT_FALSE(ReadJournal(3));
+}
+
+}  // namespace
