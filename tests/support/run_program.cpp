@@ -78,7 +78,8 @@ int StatusToExitCode(int status) {
 // follow, and standard input is closed when the last key has gone.
 ProgramResult RunTyping(
     const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-    int timeoutMs, const std::function<bool(const std::string& out, std::string& keys)>& type) {
+    int timeoutMs,
+    const std::function<bool(const std::string& out, std::string& keys, pid_t group)>& type) {
   signal(SIGPIPE, SIG_IGN);
   const std::string path =
       program.find('/') == std::string::npos ? BinDir() + "/" + program : program;
@@ -109,7 +110,7 @@ ProgramResult RunTyping(
   int status = 0;
   bool exited = false;
   for (;;) {
-    if (!typingDone) typingDone = type(result.out, keys);
+    if (!typingDone) typingDone = type(result.out, keys, pid);
     if (typingDone && written == keys.size()) CloseFd(toChild);
     long long left = timeoutMs - MsSince(start);
     if (left <= 0) {
@@ -170,10 +171,11 @@ std::string BinDir() {
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd, const std::string& input, int timeoutMs) {
-  return RunTyping(program, args, cwd, timeoutMs, [&](const std::string&, std::string& keys) {
-    keys = input;
-    return true;
-  });
+  return RunTyping(program, args, cwd, timeoutMs,
+                   [&](const std::string&, std::string& keys, pid_t) {
+                     keys = input;
+                     return true;
+                   });
 }
 
 ProgramResult RunWithCaller(const std::string& program, const std::vector<std::string>& args,
@@ -181,17 +183,19 @@ ProgramResult RunWithCaller(const std::string& program, const std::vector<std::s
                             int timeoutMs) {
   size_t step = 0;
   size_t searchFrom = 0;
-  return RunTyping(program, args, cwd, timeoutMs, [&](const std::string& out, std::string& keys) {
-    // Type every step whose text has arrived.
-    while (step < steps.size()) {
-      size_t at = out.find(steps[step].waitFor, searchFrom);
-      if (at == std::string::npos) break;
-      searchFrom = at + steps[step].waitFor.size();
-      keys += steps[step].keys;
-      ++step;
-    }
-    return step == steps.size();
-  });
+  return RunTyping(program, args, cwd, timeoutMs,
+                   [&](const std::string& out, std::string& keys, pid_t group) {
+                     // Type every step whose text has arrived.
+                     while (step < steps.size()) {
+                       size_t at = out.find(steps[step].waitFor, searchFrom);
+                       if (at == std::string::npos) break;
+                       searchFrom = at + steps[step].waitFor.size();
+                       if (steps[step].then) steps[step].then(group);
+                       keys += steps[step].keys;
+                       ++step;
+                     }
+                     return step == steps.size();
+                   });
 }
 
 ProgramResult RunWithFileSizeLimit(size_t limitBytes, const std::string& program,

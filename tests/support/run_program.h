@@ -2,9 +2,13 @@
 // the caller's bytes scripted over the standard streams.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ProgramResult {
@@ -35,8 +39,15 @@ ProgramResult RunWithFileSizeLimit(size_t limitBytes, const std::string& program
 // then types `keys`, so that each key reaches the prompt it answers even
 // when several programs take turns on the line.
 struct CallerStep {
+  CallerStep(std::string waitFor, std::string keys,
+             std::function<void(pid_t processGroup)> then = nullptr)
+      : waitFor(std::move(waitFor)), keys(std::move(keys)), then(std::move(then)) {}
+
   std::string waitFor;
   std::string keys;
+  // Done once `waitFor` has arrived, before the keys go out, with the process
+  // group of the program run (the group a BBS signals on a hang-up).
+  std::function<void(pid_t processGroup)> then;
 };
 
 // Runs `program` as RunProgram does, with the caller's steps on its standard
