@@ -36,6 +36,7 @@ const char kUnknownCaller[] =
 const char kCharacterBusy[] = "Your character is already in the casino on another node.";
 const char kSettlementOwed[] =
     "The casino cannot settle your last visit yet; please tell the sysop.";
+const char kCannotOpen[] = "The casino cannot open for you right now; please tell the sysop.";
 
 std::string NodeFile(const char* prefix, int nodeNumber) {
   return prefix + IntText(nodeNumber);
@@ -486,9 +487,13 @@ void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {
   const CommandRunner runBridge = [&kit](std::string_view line) {
     return kit.DoorRunCommand(line, CommandOptions{.shielded = true});
   };
-  if (FinishEarlierVisit(state, runBridge, clock) == SettleResult::kOwed || !OpenVisit(state)) {
+  if (FinishEarlierVisit(state, runBridge, clock) == SettleResult::kOwed) {
     LogUnchanged(state.journal, RecordAsItStands(state), SessionEnd::kError, clock);
     Refuse(kit, kSettlementOwed, SessionEnd::kError);
+  }
+  if (!OpenVisit(state)) {
+    LogUnchanged(state.journal, RecordAsItStands(state), SessionEnd::kError, clock);
+    Refuse(kit, kCannotOpen, SessionEnd::kError);
   }
 
   SessionEnd ended = SessionEnd::kError;
