@@ -197,7 +197,9 @@ std::optional<SettlementJournal> ReadJournal(int recordNumber) {
     if (errno == ENOENT) return std::nullopt;
     throw FileError("open", name, errno);
   }
-  std::optional<SettlementJournal> journal = ParseJournal(ReadTextLines(name));
+  // Read whole, not by text lines: the alias line may be longer than any
+  // line of the files the programs take from outside.
+  std::optional<SettlementJournal> journal = ParseJournal(SplitLines(ReadWholeFile(name)));
   if (!journal) throw FileError("read", name, 0, "not a settlement journal of this casino");
   return journal;
 }

@@ -15,7 +15,9 @@
 // - a visit the casino never saved, or one refused (busy, or an earlier
 //   settlement still owed): nothing moved, so both are the gold of the
 //   caller's CASINO.PLY record as the launcher found it, and S is 0.
-// A visit finished by the next visit after a fault ended in error.
+// A visit finished by the next visit after a fault ended in error. A drop
+// file that names no host player is refused with a report on standard error
+// only: there is no player to log.
 #pragma once
 
 #include <cstdint>

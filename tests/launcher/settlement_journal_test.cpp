@@ -136,6 +136,11 @@ TEST(SettlementJournal, IsReplacedWholeOrNotAtAll) {
   TempDir dir;
   ScopedWorkingDirectory inDir(dir.path());
   EXPECT_FALSE(ReadJournal(3));
+  // The longest alias a drop file can give comes back as it was.
+  SettlementJournal longAlias = Settling();
+  longAlias.gameAlias = std::string(4096, '\xb0');
+  WriteJournal(3, longAlias);
+  EXPECT_EQ(ReadJournal(3), longAlias);
   WriteJournal(3, Settling());
   EXPECT_EQ(ReadJournal(3), Settling());
 
