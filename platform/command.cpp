@@ -125,14 +125,27 @@ std::vector<std::string> CandidateNames(const std::string& name) {
   return names;
 }
 
+// The candidate found in one folder ("" for the working directory): every
+// candidate by its direct spellings before the folder is read.
+std::optional<std::string> FindInFolder(const std::string& folder,
+                                        const std::vector<std::string>& names) {
+  for (bool readFolder : {false, true}) {
+    for (const std::string& candidate : names) {
+      const std::string spelled = JoinPath(folder, candidate);
+      std::optional<std::string> path = readFolder ? ResolvePath(spelled) : FindDirectly(spelled);
+      if (path && IsRunnable(*path)) return path;
+    }
+  }
+  return std::nullopt;
+}
+
 // The file a typed program name means: the working directory first (case-blind),
 // then every folder of the search path. A name with a separator is a path and
 // is not searched for.
 std::optional<std::string> FindProgram(const std::string& name) {
   const std::vector<std::string> names = CandidateNames(name);
-  for (const std::string& candidate : names) {
-    std::string path = ResolvePath(candidate);
-    if (IsRunnable(path)) return path.find('/') == std::string::npos ? "./" + path : path;
+  if (std::optional<std::string> path = FindInFolder("", names)) {
+    return path->find('/') == std::string::npos ? "./" + *path : *path;
   }
   if (name.find_first_of("/\\") != std::string::npos) return std::nullopt;
   const char* searchPath = std::getenv("PATH");
@@ -144,10 +157,7 @@ std::optional<std::string> FindProgram(const std::string& name) {
     std::string folder = folders.substr(start, end - start);
     start = end + 1;
     if (folder.empty()) continue;  // the working directory, already searched
-    for (const std::string& candidate : names) {
-      std::string path = ResolvePath(JoinPath(folder, candidate));
-      if (IsRunnable(path)) return path;
-    }
+    if (std::optional<std::string> path = FindInFolder(folder, names)) return path;
   }
   return std::nullopt;
 }
@@ -194,11 +204,13 @@ int Copy(const std::vector<std::string>& args, const Redirection& redirection) {
     BuiltInMessage(redirection, "copy: a source and a destination are needed");
     return 1;
   }
-  std::string source = ResolvePath(args[0]);
+  // "vexmoor.exe" is the program vexmoor: the suffix-less name is tried
+  // directly before the directory is read for the name as given.
+  std::string source = FindDirectly(args[0]).value_or("");
   std::string stripped = WithoutProgramSuffix(args[0]);
-  if (!IsRegularFile(source) && !stripped.empty()) {
-    source = ResolvePath(stripped);
-  }
+  if (!IsRegularFile(source) && !stripped.empty()) source = FindDirectly(stripped).value_or("");
+  if (!IsRegularFile(source)) source = ResolvePath(args[0]);
+  if (!IsRegularFile(source) && !stripped.empty()) source = ResolvePath(stripped);
   struct stat sourceStat;
   if (stat(source.c_str(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) {
     BuiltInMessage(redirection, "File not found - " + args[0]);

@@ -1,11 +1,13 @@
 #include "platform/paths.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <vector>
+
+#include "platform/directory_listings.h"
 
 namespace {
 
@@ -29,19 +31,72 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `dir` spelled like `name` ignoring case; empty when none.
-// Entries are compared in sorted order so that the choice is repeatable.
-std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return {};
-  std::vector<std::string> matches;
-  while (dirent* e = readdir(d)) {
-    if (SameIgnoringCase(e->d_name, name)) matches.emplace_back(e->d_name);
+// Directories read for names that had no direct spelling, kept while current.
+DirectoryListings& Listings() {
+  static DirectoryListings listings(FileSystemClock);
+  return listings;
+}
+
+std::string LowerText(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The spellings the programs give their files ("TEMP.1", "temp.1", "Temp.1"),
+// each of which a single lookup finds.
+std::vector<std::string> DirectSpellings(const std::string& part) {
+  std::string capitalised = LowerText(part);
+  capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
+  std::vector<std::string> spellings;
+  for (std::string spelling : {part, UpperText(part), LowerText(part), capitalised}) {
+    if (std::find(spellings.begin(), spellings.end(), spelling) == spellings.end())
+      spellings.push_back(std::move(spelling));
   }
-  closedir(d);
-  if (matches.empty()) return {};
-  std::sort(matches.begin(), matches.end());
-  return matches.front();
+  return spellings;
+}
+
+std::string Joined(const std::string& prefix, const std::vector<std::string>& parts, size_t count) {
+  std::string path = prefix;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) path += '/';
+    path += parts[i];
+  }
+  return path;
+}
+
+// The spelled path with its components mapped onto the real entries. Each
+// component is looked up by its direct spellings first; only when none
+// exists is its directory read, and then only when `mayReadDirectories`.
+// `found` tells whether every component was found.
+std::string Resolve(std::string_view spelled, bool mayReadDirectories, bool& found) {
+  const bool absolute = !spelled.empty() && (spelled[0] == '/' || spelled[0] == '\\');
+  const std::string prefix = absolute ? "/" : "";
+  std::vector<std::string> parts = SplitComponents(spelled);
+  found = true;
+  if (parts.empty()) return absolute ? "/" : ".";
+  // The longest leading part that exists as spelled needs no search.
+  size_t known = parts.size();
+  while (known > 0 && !Exists(Joined(prefix, parts, known))) --known;
+  for (size_t i = known; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part == "." || part == "..") continue;
+    const std::string dir = Joined(prefix, parts, i);
+    const std::string base = i == 0 ? prefix : dir + "/";
+    std::optional<std::string> chosen;
+    for (const std::string& spelling : DirectSpellings(part)) {
+      if (Exists(base + spelling)) {
+        chosen = spelling;
+        break;
+      }
+    }
+    if (!chosen && mayReadDirectories) chosen = Listings().FindIgnoringCase(dir, part);
+    if (!chosen) {
+      found = false;  // nothing below a missing component is searched
+      break;
+    }
+    parts[i] = *chosen;
+  }
+  return Joined(prefix, parts, parts.size());
 }
 
 }  // namespace
@@ -81,24 +136,17 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
 }
 
 std::string ResolvePath(std::string_view spelled) {
-  bool absolute = !spelled.empty() && (spelled[0] == '/' || spelled[0] == '\\');
-  std::string resolved = absolute ? "/" : "";
-  bool searching = true;  // stops at the first component that has no entry
-  for (const std::string& part : SplitComponents(spelled)) {
-    std::string exact = resolved + part;
-    std::string chosen = part;
-    if (searching && part != "." && part != ".." && !Exists(exact)) {
-      std::string other = FindIgnoringCase(resolved, part);
-      if (other.empty()) {
-        searching = false;
-      } else {
-        chosen = other;
-      }
-    }
-    resolved += chosen;
-    resolved += '/';
-  }
-  if (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
-  if (resolved.empty()) return ".";
-  return resolved;
+  bool found = false;
+  return Resolve(spelled, true, found);
+}
+
+std::optional<std::string> FindDirectly(std::string_view spelled) {
+  bool found = false;
+  std::string path = Resolve(spelled, false, found);
+  if (!found) return std::nullopt;
+  return path;
+}
+
+long DirectoryReads() {
+  return Listings().reads();
 }

@@ -4,13 +4,26 @@
 // component at a time: an exact match first, else the entry that matches
 // ignoring case. Both '\' and '/' separate components. A component with no
 // match keeps its spelling, so a file that is created gets the name as given.
+//
+// A component is looked up directly as spelled, in upper case, in lower case
+// and capitalised ("Temp.1"), which covers every spelling the programs use;
+// its directory is read only when none of those exists. When several entries
+// match ignoring case, the exact one wins, then the first of those spellings.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 // The real path for a spelled one ("CASINO.PLY" -> "casino.ply" when that exists).
 std::string ResolvePath(std::string_view spelled);
+
+// The real path when every component is found by its direct spellings alone,
+// without reading a directory; nothing otherwise.
+std::optional<std::string> FindDirectly(std::string_view spelled);
+
+// How many directories this process has read to resolve names.
+long DirectoryReads();
 
 // dir + "/" + name; an empty dir gives name alone. Paths the programs build
 // are joined this way.
