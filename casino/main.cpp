@@ -2,8 +2,21 @@
 #include "casino/session.h"
 #include "casino/visit.h"
 #include "door/door_program.h"
+#include "platform/program_info.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: vexmoor [DROPFILE]\n"
+    "The Ember Wyvern Casino door. The launcher tarnlip runs it in the casino\n"
+    "directory with the caller's drop file (the host game's INFO.<node>, or\n"
+    "DOOR.SYS, DORINFO1.DEF, CHAIN.TXT, PCBOARD.SYS, CALLINFO.BBS, SFDOORS.DAT,\n"
+    "DOBBS.BAT); without one it runs on the local console.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (AnsweredHelpOrVersion(argc, argv, "vexmoor", kUsage)) return 0;
   return RunDoorProgram(argc, argv, " Ember Wyvern Casino  V1.6", [](DoorKit& kit, DoorCall& call) {
     Clock& clock = SystemClock();
     RunCasinoSession(kit, clock, call, StartUpSeed(clock));

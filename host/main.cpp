@@ -16,14 +16,21 @@
 
 #include "host/host_game.h"
 #include "platform/file_error.h"
+#include "platform/program_info.h"
 
 namespace {
 
+const char kUsage[] =
+    "Usage: wyrmhold --setup DIR\n"
+    "       wyrmhold HOSTDIR NODE PLAYER [--local | --port N] [--minutes M]"
+    " [--caller FIRST LAST]\n"
+    "The stand-in host game, to try the casino with: --setup makes a demo game\n"
+    "in DIR; the second form plays one caller's session on node NODE as the\n"
+    "character of record PLAYER of player.dat, on this console (--local, the\n"
+    "default) or on the standard streams as a caller's line (--port N).\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: wyrmhold --setup DIR\n"
-               "       wyrmhold HOSTDIR NODE PLAYER [--local | --port N] [--minutes M]"
-               " [--caller FIRST LAST]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -37,6 +44,7 @@ bool WholeNumber(const std::string& text, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnsweredHelpOrVersion(argc, argv, "wyrmhold", kUsage)) return 0;
   try {
     if (argc == 3 && std::string(argv[1]) == "--setup") {
       SetUpHostGame(argv[2]);

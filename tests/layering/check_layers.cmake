@@ -1,7 +1,8 @@
 # Fails when a source file includes a project header from a folder its own
 # folder may not depend on. Layers only point down: the programs, then door/
 # and kit/, then shared/, then platform/. The host game and the casino share
-# formats in shared/, never each other's code.
+# formats in shared/, never each other's code. zendel, the package's one
+# program, uses platform/ only.
 #
 #   cmake -DSOURCE_DIR=<top of the tree> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -15,7 +16,7 @@ set(allowed_casino casino door kit shared platform)
 set(allowed_launcher launcher door kit shared platform)
 set(allowed_sysop sysop kit shared platform)
 set(allowed_host host door kit shared platform)
-set(allowed_package package)
+set(allowed_package package platform)
 
 set(failures "")
 foreach(folder platform shared kit door bridge casino launcher sysop host package)
