@@ -119,9 +119,14 @@ void ConfigForm(Utility& utility, std::string_view item4) {
 
 void ConfigurationEditor(Utility& utility) {
   ReadConfig(utility, "config.dat");
-  UtilityHeader(utility.console, " - Modify Config files ");
+  const char kSubtitle[] = " - Modify Config files ";
+  UtilityHeader(utility.console, kSubtitle);
   for (;;) {
     ConfigForm(utility, " Save and Exit");
+    if (utility.key == "4" && RefusedForBlanks(utility, utility.config.hostDir)) {
+      UtilityHeader(utility.console, kSubtitle);
+      continue;
+    }
     if (utility.key == "4") {
       // Saved where installation put the casino, even after the host
       // directory has been changed here.

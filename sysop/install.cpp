@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/command.h"
 #include "platform/file_error.h"
+#include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
@@ -21,24 +25,66 @@ namespace {
 const char kEntryCall[] = "call ewcasino.bat info.*";
 const char kEntryName[] = "`0Ember `4Wyvern `0Casino ";
 
-bool Exists(const std::string& path) {
+bool IsFile(const std::string& path, struct stat& st) {
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A package file in `dir` ("" for the working directory) by its real name; a
+// program ("vexmoor.exe") may be there as its Linux binary without the suffix.
+std::optional<std::string> InDirectory(const std::string& dir, const std::string& name) {
   struct stat st;
-  return stat(ResolvePath(path).c_str(), &st) == 0;
-}
-
-// A package file in the working directory; a program ("vexmoor.exe") may be
-// there as its Linux binary without the suffix.
-bool InWorkingDirectory(const std::string& name) {
-  if (Exists(name)) return true;
+  std::string path = ResolvePath(JoinPath(dir, name));
+  if (IsFile(path, st)) return path;
   const std::string program = WithoutProgramSuffix(name);
-  return !program.empty() && Exists(program);
+  if (program.empty()) return std::nullopt;
+  path = ResolvePath(JoinPath(dir, program));
+  if (IsFile(path, st)) return path;
+  return std::nullopt;
 }
 
-// Where a package file is taken from: the working directory, else the
-// directory of this program, so the sysop can start it from anywhere.
-std::string PackageFile(const Utility& utility, const std::string& name) {
-  if (InWorkingDirectory(name) || utility.programDir.empty()) return name;
-  return JoinPath(utility.programDir, name);
+// True when the file is already the one in the destination directory, as
+// when installing again from the casino directory.
+bool AlreadyInPlace(const std::string& source, const std::string& destination) {
+  struct stat from, to;
+  return IsFile(source, from) && IsFile(ResolvePath(JoinPath(destination, BaseName(source))), to) &&
+         from.st_dev == to.st_dev && from.st_ino == to.st_ino;
+}
+
+std::string WorkingDirectory() {
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?";
+}
+
+// Where installation takes its files from, in this order: the working
+// directory, this program's directory, and the package directory of an
+// installed tree beside it ("" stands for the working directory).
+std::vector<std::string> PackagePlaces(const Utility& utility) {
+  std::vector<std::string> places{""};
+  if (!utility.programDir.empty()) {
+    places.push_back(utility.programDir);
+    places.push_back(
+        (std::filesystem::path(utility.programDir) / EWC_PACKAGE_FROM_BIN).lexically_normal());
+  }
+  return places;
+}
+
+// The places, named for a report.
+std::string LookedIn(const Utility& utility) {
+  std::string text;
+  const std::vector<std::string> places = PackagePlaces(utility);
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) text += i + 1 == places.size() ? " and " : ", ";
+    text += places[i].empty() ? "the working directory (" + WorkingDirectory() + ")" : places[i];
+  }
+  return text;
+}
+
+// The path a package file is taken from; nothing when no place has it.
+std::optional<std::string> PackageFile(const Utility& utility, const std::string& name) {
+  for (const std::string& place : PackagePlaces(utility)) {
+    if (std::optional<std::string> path = InDirectory(place, name)) return path;
+  }
+  return std::nullopt;
 }
 
 // One trailing separator is dropped; a lone one stays, as it names the root.
@@ -76,7 +122,9 @@ void EndUnfinishedLine(const std::string& path) {
   close(fd);
 }
 
-void CopyFiles(Utility& utility) {
+// Copies the programs and data files into place; the files that could not
+// be copied, by their names in the package.
+std::vector<std::string> CopyFiles(Utility& utility) {
   const CasinoConfig& config = utility.config;
   struct Copy {
     const char* file;
@@ -88,15 +136,29 @@ void CopyFiles(Utility& utility) {
       {"ewcasino.cfg", config.casinoDir}, {"pelvan.exe", config.casinoDir},
       {"quillby.exe", config.casinoDir},  {"tarnlip.exe", config.casinoDir},
   };
+  std::vector<std::string> failed;
   utility.console.Write("Moving Files..");
   bool first = true;
   for (const Copy& copy : copies) {
     if (!first) utility.console.Write("..");
     first = false;
     utility.console.Flush();
-    // A copy that fails is not noticed.
-    RunCommand("copy " + PackageFile(utility, copy.file) + " " + copy.destination + " >nul");
+    const std::optional<std::string> source = PackageFile(utility, copy.file);
+    if (!source) {
+      utility.details.push_back(std::string(copy.file) + " not found in " + LookedIn(utility));
+    } else if (HasBlanks(*source)) {
+      utility.details.push_back("cannot copy " + *source + ": the path holds blanks");
+    } else if (AlreadyInPlace(*source, copy.destination) ||
+               RunCommand("copy " + *source + " " + copy.destination + " >nul") == 0) {
+      continue;
+    } else {
+      const std::string shown =
+          source->front() == '/' ? *source : JoinPath(WorkingDirectory(), *source);
+      utility.details.push_back("could not copy " + shown + " to " + copy.destination);
+    }
+    failed.push_back(std::string(copy.file) + " to " + copy.destination);
   }
+  return failed;
 }
 
 void Install(Utility& utility) {
@@ -123,9 +185,17 @@ void Install(Utility& utility) {
                   "copy player.dat " + config.casinoDir + " >nul", "cd " + config.casinoDir,
                   "tarnlip %1", "cd " + config.hostDir, "zendel <nul"});
 
-  CopyFiles(utility);
+  const std::vector<std::string> failed = CopyFiles(utility);
   if (chdir(ResolvePath(config.casinoDir).c_str()) != 0) EndWithError(console, ConditionOf(errno));
   console.WriteLine("");
+  if (!failed.empty()) {
+    // The casino cannot run without every file: no claim of success.
+    for (const std::string& copy : failed) console.WriteLine("Could not copy " + copy);
+    console.WriteLine("");
+    console.WriteLine("Installation NOT complete: " + IntText(static_cast<int>(failed.size())) +
+                      " of 8 files were not copied.");
+    throw UtilityEnd{1};
+  }
   console.WriteLine("");
   console.WriteLine("Installation Complete!");
   throw UtilityEnd{0};
@@ -134,11 +204,23 @@ void Install(Utility& utility) {
 }  // namespace
 
 void Installation(Utility& utility) {
-  ReadConfig(utility, PackageFile(utility, "config.dat"));
-  UtilityHeader(utility.console, " - Installation Utility V2.0");
+  const std::optional<std::string> config = PackageFile(utility, "config.dat");
+  if (!config) {
+    utility.details.push_back("config.dat not found in " + LookedIn(utility));
+    TrapReadFailure(utility.console, ENOENT);
+  }
+  ReadConfig(utility, *config);
+  const char kSubtitle[] = " - Installation Utility V2.0";
+  UtilityHeader(utility.console, kSubtitle);
   for (;;) {
     ConfigForm(utility, " Install Now");
-    if (utility.key == "4") Install(utility);
+    if (utility.key == "4") {
+      if (!RefusedForBlanks(utility, WithoutTrailingSeparator(utility.config.hostDir))) {
+        Install(utility);  // ends the utility
+      }
+      UtilityHeader(utility.console, kSubtitle);
+      continue;
+    }
     if (utility.key == "5") return;
   }
 }

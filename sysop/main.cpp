@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_error.h"
+#include "platform/program_info.h"
 #include "sysop/editors.h"
 #include "sysop/error_trap.h"
 #include "sysop/install.h"
@@ -16,6 +17,16 @@
 #include "sysop/utility.h"
 
 namespace {
+
+const char kUsage[] =
+    "Usage: quillby\n"
+    "       quillby odds [FILE]\n"
+    "The Ember Wyvern Casino sysop utility: a menu on this console to install the\n"
+    "casino into the host game, remove it, and edit config.dat and the game\n"
+    "options (ewcasino.cfg) of the working directory. Installation takes each\n"
+    "file from the working directory, else from this program's directory, else\n"
+    "from ../share/ewcasino/package beside it. quillby odds prints the exact\n"
+    "return of the Draw Poker pay table in FILE (ewcasino.cfg by default).\n";
 
 // The directory of this program's own file, where installation also looks
 // for the package files.
@@ -58,6 +69,7 @@ void MainMenu(Utility& utility) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnsweredHelpOrVersion(argc, argv, "quillby", kUsage)) return 0;
   // quillby odds needs no terminal and no config.dat.
   if (argc >= 2 && std::string(argv[1]) == "odds") {
     std::string out, err;
@@ -68,24 +80,23 @@ int main(int argc, char** argv) {
   }
   Utility utility;
   utility.programDir = ProgramDir();
-  // The system's own words for a file error follow the utility's message,
-  // once the screen is complete, for the sysop who needs to know more.
-  std::string detail;
+  int exitCode = 0;
   try {
     try {
       MainMenu(utility);
     } catch (const FileError& error) {
-      detail = error.what();
+      utility.details.push_back(error.what());
       EndWithError(utility.console, ConditionOf(error.errnum()));
     } catch (const std::exception&) {
       EndWithError(utility.console, FileCondition::Other);
     }
   } catch (const UtilityEnd& end) {
-    if (!detail.empty()) {
-      utility.console.Flush();
-      std::fprintf(stderr, "quillby: %s\n", detail.c_str());
-    }
-    return end.exitCode;
+    exitCode = end.exitCode;
   }
-  return 0;
+  // The system's own words follow the utility's messages, once the screen
+  // is complete, for the sysop who needs to know more.
+  utility.console.Flush();
+  for (const std::string& detail : utility.details)
+    std::fprintf(stderr, "quillby: %s\n", detail.c_str());
+  return exitCode;
 }

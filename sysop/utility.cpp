@@ -1,12 +1,48 @@
 #include "sysop/utility.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
 #include "platform/file_error.h"
+#include "platform/paths.h"
 #include "sysop/error_trap.h"
+
+namespace {
+
+// The directory a relative path is taken in, for a report.
+std::string DirectoryOf(const std::string& path) {
+  size_t cut = path.find_last_of("/\\");
+  if (cut != std::string::npos) return cut == 0 ? "/" : path.substr(0, cut);
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
+}
+
+}  // namespace
 
 void ReadConfig(Utility& utility, const std::string& path) {
   try {
     utility.config = ReadCasinoConfig(path);
   } catch (const FileError& error) {
+    utility.details.push_back(error.errnum() == ENOENT
+                                  ? BaseName(path) + " not found in " + DirectoryOf(path)
+                                  : error.what());
     TrapReadFailure(utility.console, error.errnum());
   }
+}
+
+bool HasBlanks(const std::string& path) {
+  return path.find_first_of(" \t") != std::string::npos;
+}
+
+bool RefusedForBlanks(Utility& utility, const std::string& hostDir) {
+  if (!HasBlanks(hostDir)) return false;
+  Console& console = utility.console;
+  console.WriteLine("");
+  console.WriteLine("");
+  console.WriteLine("The Wyrm Path may not contain blanks (the batch file cannot quote them).");
+  console.Write("Press a key to go back to the form.");
+  WaitKey(console);
+  return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "shared/casino_config.h"
 #include "sysop/console.h"
@@ -12,8 +13,18 @@ struct Utility {
   std::string key;         // the key last pressed
   std::string programDir;  // where this program's own file lies; empty once it has left
                            // the directory it was started in
+  // What went wrong in the system's own words, for standard error once the
+  // screen is complete.
+  std::vector<std::string> details;
 };
 
 // Reads the seven lines of config.dat at `path` into the utility's texts;
 // a file that cannot be read ends the utility through the error trap.
 void ReadConfig(Utility& utility, const std::string& path);
+
+// True when a directory path holds a blank or a tab, which the batch file's
+// and the programs' command lines, having no quoting, would split it at.
+bool HasBlanks(const std::string& path);
+// Refuses a Wyrm Path with blanks: says why and waits for a key. True when
+// the path was refused.
+bool RefusedForBlanks(Utility& utility, const std::string& hostDir);

@@ -43,6 +43,10 @@ std::string ConfigDat(const std::string& host, const std::string& casino,
   return Crlf({sysop, bbs, "", "", "", host, casino});
 }
 
+bool IsKey(const std::string& keys, char lower) {
+  return keys[0] == lower || keys[0] == lower - 'a' + 'A';
+}
+
 bool IsExecutable(const std::string& path) {
   return access(path.c_str(), X_OK) == 0;
 }
@@ -50,6 +54,13 @@ bool IsExecutable(const std::string& path) {
 ProgramResult Quillby(const std::string& cwd, const std::string& keys,
                       const std::string& program = "quillby") {
   return RunProgram(program, {}, cwd, keys);
+}
+
+// Where installation looks for its files when the utility runs from build/bin.
+std::string PackagePlaces(const std::string& workingDirectory) {
+  const std::string bin = BinDir();
+  return "the working directory (" + workingDirectory + "), " + bin + " and " +
+         bin.substr(0, bin.rfind('/')) + "/share/ewcasino/package";
 }
 
 // An installation package with small stand-ins for the programs, so that
@@ -243,6 +254,73 @@ TEST(QuillbyInstall, InstallingAgainFromTheCasinoDirectoryKeepsItsFiles) {
   EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino));
 }
 
+// The casino cannot run without every file: an installation that could not
+// copy one says which and does not claim to be complete.
+TEST(QuillbyInstall, FailedCopiesAreReportedAndTheInstallationIsNotComplete) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const PackageFixture&);
+    std::string failed;  // the copy that fails, as the screen names it
+    std::string detail;  // on standard error
+  };
+  const std::vector<Case> cases = {
+      {"a package file is missing everywhere",
+       [](const PackageFixture& f) { unlink((f.package + "/readme.txt").c_str()); },
+       "readme.txt to CASINO", "readme.txt not found in PLACES"},
+      {"the destination cannot take the file",
+       [](const PackageFixture& f) { mkdir((f.host + "/zendel").c_str(), 0755); },
+       "zendel.com to HOST", "could not copy PACKAGE/zendel to HOST"},
+  };
+  for (const Case& c : cases) {
+    PackageFixture f;
+    c.spoil(f);
+    auto fill = [&f](std::string text) {
+      for (const auto& [name, value] : {std::pair<std::string, std::string>{"CASINO", f.casino},
+                                        {"HOST", f.host},
+                                        {"PLACES", PackagePlaces(f.package)},
+                                        {"PACKAGE", f.package}}) {
+        for (size_t at; (at = text.find(name)) != std::string::npos;)
+          text.replace(at, name.size(), value);
+      }
+      return text;
+    };
+    ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
+    EXPECT_EQ(r.exitCode, 1) << c.what;
+    const std::string tail = "Moving Files................\r\nCould not copy " + fill(c.failed) +
+                             "\r\n\r\nInstallation NOT complete: 1 of 8 files were not "
+                             "copied.\r\n\x1b[0m";
+    ASSERT_GE(r.out.size(), tail.size()) << c.what;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << c.what;
+    EXPECT_EQ(r.err, "quillby: " + fill(c.detail) + "\n") << c.what;
+    // The other copies were made.
+    EXPECT_EQ(ReadFileBytes(f.casino + "/tarnlip"), ReadFileBytes(f.package + "/tarnlip"));
+  }
+}
+
+// The command language has no quoting: a Wyrm Path with a blank would split
+// the batch file's and the programs' command lines.
+TEST(QuillbyInstall, AWyrmPathWithBlanksIsRefused) {
+  PackageFixture f;
+  const std::string blanks = f.root / "my wyrm";
+  mkdir(blanks.c_str(), 0755);
+  const std::string refusal =
+      "Your Command ;\r\n\r\nThe Wyrm Path may not contain blanks (the batch file cannot quote "
+      "them).\r\nPress a key to go back to the form." +
+      Header(" - Installation Utility V2.0") + "\x1b[4;1H";
+  for (const std::string& typed : {blanks, blanks + "/"}) {
+    ProgramResult r = Quillby(f.package, "i3" + typed + "\r4 5q");
+    EXPECT_EQ(r.exitCode, 0) << typed;
+    EXPECT_NE(r.out.find(refusal), std::string::npos) << typed << r.out;
+    EXPECT_FALSE(PathExists(blanks + "/ewcasino")) << typed;
+    EXPECT_FALSE(PathExists(blanks + "/3rdparty.dat")) << typed;
+  }
+  // Mended in the form, the installation goes ahead.
+  ProgramResult r = Quillby(f.package, "i3" + blanks + "\r4 3" + f.host + "\r4");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("Installation Complete!"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino));
+}
+
 TEST(QuillbyInstall, FormEntries) {
   struct Case {
     const char* what;
@@ -282,7 +360,7 @@ TEST(QuillbyInstall, CancelWritesNothing) {
   EXPECT_EQ(ReadFileBytes(f.package + "/config.dat"), ConfigDat("/nowhere", "/nowhere/ewcasino"));
 }
 
-TEST(Quillby, MissingConfigDatIsFatal) {
+TEST(Quillby, MissingConfigDatIsFatalAndSaysWhereItWasLookedFor) {
   // The utility's own folder holds no config.dat either.
   for (const char* keys : {"i", "I", "m", "M", "uuy", "UUY"}) {
     TempDir dir;
@@ -291,6 +369,8 @@ TEST(Quillby, MissingConfigDatIsFatal) {
     std::string tail = kFatal + "\x1b[0m";
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << keys;
+    const std::string where = IsKey(keys, 'i') ? PackagePlaces(dir.path()) : dir.path();
+    EXPECT_EQ(r.err, "quillby: config.dat not found in " + where + "\n") << keys;
   }
 }
 
@@ -429,6 +509,27 @@ TEST(QuillbyConfigEditor, SavesIntoTheInstalledCasinoDirectory) {
     EXPECT_EQ(saved, ConfigDat(host, f.casino, parts[0], parts[1])) << c.what;
     EXPECT_NE(r.out.find(Header(" - Modify Config files ")), std::string::npos);
     EXPECT_NE(r.out.find(Item("4", " Save and Exit")), std::string::npos);
+  }
+}
+
+TEST(QuillbyConfigEditor, AWyrmPathWithBlanksIsNotSaved) {
+  struct Case {
+    std::string hostInFile;  // line 6 of the working directory's config.dat
+    std::string keys;        // after M
+  };
+  InstalledFixture f;
+  for (const Case& c :
+       std::vector<Case>{{f.host, "3/bbs/my wyrm\r4 5q"}, {"/bbs/tab\there", "4 5q"}}) {
+    TempDir work;
+    WriteFileBytes(work / "config.dat", ConfigDat(c.hostInFile, f.casino));
+    ProgramResult r = Quillby(work.path(), "m" + c.keys);
+    EXPECT_EQ(r.exitCode, 0) << c.keys;
+    EXPECT_NE(r.out.find("\r\n\r\nThe Wyrm Path may not contain blanks (the batch file cannot "
+                         "quote them).\r\nPress a key to go back to the form." +
+                         Header(" - Modify Config files ") + "\x1b[4;1H"),
+              std::string::npos)
+        << c.keys;
+    EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino)) << c.keys;
   }
 }
 

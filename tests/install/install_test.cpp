@@ -1,0 +1,97 @@
+// cmake --install into a temporary prefix: the programs in bin/, the package
+// files in share/ewcasino/package, and the casino installed from that tree
+// into a demo host game, with a visit played through it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/record_file.h"
+#include "shared/host_player.h"
+#include "shared/layouts.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+const std::set<std::string> kPrograms = {"pelvan",  "quillby",  "tarnlip",
+                                         "vexmoor", "wyrmhold", "zendel"};
+const std::set<std::string> kPackageFiles = {"config.dat", "embrcas.ans", "ewcasino.cfg",
+                                             "readme.txt"};
+
+std::set<std::string> Entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.insert(e.path().filename().string());
+  return names;
+}
+
+class InstalledTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProgramResult r =
+        RunProgram(EWC_CMAKE, {"--install", EWC_BUILD_DIR, "--prefix", prefix}, root.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  }
+
+  TempDir root;
+  std::string prefix = root / "usr";
+  std::string bin = prefix + "/bin";
+  std::string package = prefix + "/share/ewcasino/package";
+};
+
+TEST_F(InstalledTree, HoldsTheProgramsAndThePackageFiles) {
+  EXPECT_EQ(Entries(prefix), (std::set<std::string>{"bin", "share"}));
+  EXPECT_EQ(Entries(prefix + "/share"), std::set<std::string>{"ewcasino"});
+  EXPECT_EQ(Entries(bin), kPrograms);
+  for (const std::string& program : kPrograms) {
+    EXPECT_EQ(ReadFileBytes(bin + "/" + program), ReadFileBytes(BinDir() + "/" + program))
+        << program;
+    EXPECT_EQ(access((bin + "/" + program).c_str(), X_OK), 0) << program;
+  }
+  EXPECT_EQ(Entries(package), kPackageFiles);
+  for (const std::string& file : kPackageFiles)
+    EXPECT_EQ(ReadFileBytes(package + "/" + file),
+              ReadFileBytes(std::string(EWC_BUILD_DIR) + "/package/" + file))
+        << file;
+}
+
+// The sysop runs the installed quillby from anywhere: it takes config.dat and
+// the data files from share/ewcasino/package and the programs from bin/.
+TEST_F(InstalledTree, InstallsTheCasinoAndAVisitPlaysThroughIt) {
+  const std::string host = root / "wyrm";
+  const std::string casino = host + "/ewcasino";
+  ASSERT_EQ(RunProgram(bin + "/wyrmhold", {"--setup", host}, root.path()).exitCode, 0);
+  ProgramResult install = RunProgram(bin + "/quillby", {}, root.path(), "I3" + host + "\r4");
+  ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  EXPECT_NE(install.out.find(" Wyrm Path     /bbs/wyrm"), std::string::npos);  // the shipped form
+  EXPECT_NE(install.out.find("Installation Complete!"), std::string::npos);
+  for (const char* program : {"vexmoor", "tarnlip", "pelvan", "quillby"})
+    EXPECT_EQ(ReadFileBytes(casino + "/" + program), ReadFileBytes(bin + "/" + program)) << program;
+  EXPECT_EQ(ReadFileBytes(host + "/zendel"), ReadFileBytes(bin + "/zendel"));
+  for (const char* file : {"embrcas.ans", "ewcasino.cfg", "readme.txt"})
+    EXPECT_EQ(ReadFileBytes(casino + "/" + file), ReadFileBytes(package + "/" + file)) << file;
+
+  // Morgana (record 1: 25000 in hand, 120000 in the bank) banks 5000 and leaves.
+  ProgramResult visit = RunWithCaller(bin + "/wyrmhold", {host, "1", "1", "--port", "1"}, host,
+                                      {{"Your choice: ", "1"},
+                                       {"Press a key", " "},
+                                       {"Smash a key", " "},
+                                       {"Your Command", "V"},
+                                       {"Your command", "D"},
+                                       {"AMOUNT:", "5000\r"},
+                                       {"Your command", "R"},
+                                       {"Your Command", "Q"},
+                                       {"Your choice: ", "q"}});
+  ASSERT_FALSE(visit.timedOut) << visit.out << visit.err;
+  EXPECT_EQ(visit.exitCode, 0) << visit.err;
+  RecordFile players(host + "/player.dat", host_player_layout::kSize,
+                     RecordFile::Open::ExistingOnly);
+  HostPlayerRecord morgana(players.Read(1));
+  EXPECT_EQ(morgana.goldInHand(), 20000);
+  EXPECT_EQ(morgana.goldInBank(), 125000);
+}
+
+}  // namespace
