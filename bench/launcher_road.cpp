@@ -2,13 +2,14 @@
 // casino's list entry, the batch file runs the launcher, the casino reaches
 // its floor and the caller leaves at once (Q), the launcher settles the visit
 // and the host resumes with player.dat updated. The caller answers each
-// screen as it arrives. Reported beside the floor under that figure: the cost
-// of starting and ending, doing nothing, the six processes the road starts
-// (wyrmhold, tarnlip, vexmoor, pelvan twice, zendel).
+// screen as it arrives. Measured in the same run, interleaved with it: the
+// floor, six starts of a statically linked program that does nothing, one
+// for each process the road starts (wyrmhold, tarnlip, vexmoor, pelvan
+// twice, zendel). The goal is a road of at most 1.3 times the floor.
 //
 // Usage: bench_launcher_road BIN_DIR PACKAGE_DIR [RUNS]
 // PACKAGE_DIR is the installation package (build/package) that quillby
-// installs the casino from.
+// installs the casino from; the empty program lies beside this bench.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
   const std::string bin = fs::absolute(argv[1]).string();
   const std::string package = fs::absolute(argv[2]).string();
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 50;
+  const std::string empty =
+      fs::absolute(fs::path(argv[0]).parent_path() / "bench_empty_program").string();
 
   char pattern[] = "/tmp/bench_road_XXXXXX";
   const fs::path dir = mkdtemp(pattern);
@@ -132,17 +135,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     double f = 0;
-    f += TimedRun(bin + "/wyrmhold", {}, host, {});
-    f += TimedRun(bin + "/tarnlip", {"NOFILE.1"}, host, {});
-    f += TimedRun(bin + "/vexmoor", {"NOFILE.1"}, host, {});
-    f += TimedRun(bin + "/pelvan", {}, host, {});
-    f += TimedRun(bin + "/pelvan", {}, host, {});
-    f += TimedRun(bin + "/zendel", {}, host, {});
+    for (int p = 0; p < 6; ++p) f += TimedRun(empty, {}, host, {});
     floor.push_back(f);
   }
   std::printf("whole road, caller leaves at once: median %.2f ms over %d runs\n", Median(road),
               runs);
-  std::printf("floor, six empty process starts:   median %.2f ms\n", Median(floor));
+  std::printf("floor, six empty static programs:  median %.2f ms\n", Median(floor));
+  std::printf("road / floor:                      %.2f (goal: at most 1.3)\n",
+              Median(road) / Median(floor));
   fs::remove_all(dir);
   return 0;
 }

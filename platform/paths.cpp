@@ -84,6 +84,8 @@ std::string Resolve(std::string_view spelled, bool mayReadDirectories, bool& fou
     const std::string base = i == 0 ? prefix : dir + "/";
     std::optional<std::string> chosen;
     for (const std::string& spelling : DirectSpellings(part)) {
+      // The first missing component as spelled was looked up just above.
+      if (i == known && spelling == part) continue;
       if (Exists(base + spelling)) {
         chosen = spelling;
         break;

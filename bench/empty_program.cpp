@@ -1,0 +1,4 @@
+// The floor of the road bench: a statically linked program that does nothing.
+int main() {
+  return 0;
+}
