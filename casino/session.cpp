@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,7 @@ void StartUp(CasinoVisit& visit) {
 
   if (!FileExists("config.dat")) {
     kit.DoorPrintLine("Error config.dat not found ! run install.exe .");
+    std::cerr << "vexmoor: config.dat not found in " << WorkingDirectory() << std::endl;
     kit.DoorWaitTicks(30);
     kit.DoorExit();
   }

@@ -1,9 +1,11 @@
 #include "platform/paths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <optional>
 #include <vector>
 
@@ -151,4 +153,9 @@ std::optional<std::string> FindDirectly(std::string_view spelled) {
 
 long DirectoryReads() {
   return Listings().reads();
+}
+
+std::string WorkingDirectory() {
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?";
 }

@@ -25,6 +25,9 @@ std::optional<std::string> FindDirectly(std::string_view spelled);
 // How many directories this process has read to resolve names.
 long DirectoryReads();
 
+// The working directory's absolute path, for messages ("?" when unknown).
+std::string WorkingDirectory();
+
 // dir + "/" + name; an empty dir gives name alone. Paths the programs build
 // are joined this way.
 std::string JoinPath(std::string_view dir, std::string_view name);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,11 +47,6 @@ bool AlreadyInPlace(const std::string& source, const std::string& destination) {
   struct stat from, to;
   return IsFile(source, from) && IsFile(ResolvePath(JoinPath(destination, BaseName(source))), to) &&
          from.st_dev == to.st_dev && from.st_ino == to.st_ino;
-}
-
-std::string WorkingDirectory() {
-  char cwd[PATH_MAX];
-  return getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?";
 }
 
 // Where installation takes its files from, in this order: the working

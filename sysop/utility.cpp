@@ -1,9 +1,6 @@
 #include "sysop/utility.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 
 #include "platform/file_error.h"
 #include "platform/paths.h"
@@ -15,8 +12,7 @@ namespace {
 std::string DirectoryOf(const std::string& path) {
   size_t cut = path.find_last_of("/\\");
   if (cut != std::string::npos) return cut == 0 ? "/" : path.substr(0, cut);
-  char cwd[PATH_MAX];
-  return getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
+  return WorkingDirectory();
 }
 
 }  // namespace

@@ -267,6 +267,7 @@ TEST_F(CasinoSession, MissingConfigEndsTheVisitWithItsMessage) {
   const ProgramResult r = casino.Run(kToFloor + "R");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("Error config.dat not found ! run install.exe .\r\n"), std::string::npos);
+  EXPECT_EQ(r.err, "vexmoor: config.dat not found in " + casino.path() + "\n");
   // Both random-access files were opened (and so created) before the check;
   // nothing was saved into them.
   ASSERT_TRUE(PathExists(casino / "CASINO.PLY"));
