@@ -24,20 +24,20 @@ namespace {
 const char kEntryCall[] = "call ewcasino.bat info.*";
 const char kEntryName[] = "`0Ember `4Wyvern `0Casino ";
 
-bool IsFile(const std::string& path, struct stat& st) {
+bool IsFile(const std::string& path) {
+  struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A package file in `dir` ("" for the working directory) by its real name; a
 // program ("vexmoor.exe") may be there as its Linux binary without the suffix.
 std::optional<std::string> InDirectory(const std::string& dir, const std::string& name) {
-  struct stat st;
   std::string path = ResolvePath(JoinPath(dir, name));
-  if (IsFile(path, st)) return path;
+  if (IsFile(path)) return path;
   const std::string program = WithoutProgramSuffix(name);
   if (program.empty()) return std::nullopt;
   path = ResolvePath(JoinPath(dir, program));
-  if (IsFile(path, st)) return path;
+  if (IsFile(path)) return path;
   return std::nullopt;
 }
 
@@ -45,7 +45,8 @@ std::optional<std::string> InDirectory(const std::string& dir, const std::string
 // when installing again from the casino directory.
 bool AlreadyInPlace(const std::string& source, const std::string& destination) {
   struct stat from, to;
-  return IsFile(source, from) && IsFile(ResolvePath(JoinPath(destination, BaseName(source))), to) &&
+  const std::string target = ResolvePath(JoinPath(destination, BaseName(source)));
+  return stat(source.c_str(), &from) == 0 && stat(target.c_str(), &to) == 0 &&
          from.st_dev == to.st_dev && from.st_ino == to.st_ino;
 }
 
@@ -55,7 +56,7 @@ bool AlreadyInPlace(const std::string& source, const std::string& destination) {
 std::vector<std::string> PackagePlaces(const Utility& utility) {
   std::vector<std::string> places{""};
   if (!utility.programDir.empty()) {
-    places.push_back(utility.programDir);
+    if (utility.programDir != WorkingDirectory()) places.push_back(utility.programDir);
     places.push_back(
         (std::filesystem::path(utility.programDir) / EWC_PACKAGE_FROM_BIN).lexically_normal());
   }
