@@ -11,7 +11,8 @@ const char kUsage[] =
     "The Ember Wyvern Casino door. The launcher tarnlip runs it in the casino\n"
     "directory with the caller's drop file (the host game's INFO.<node>, or\n"
     "DOOR.SYS, DORINFO1.DEF, CHAIN.TXT, PCBOARD.SYS, CALLINFO.BBS, SFDOORS.DAT,\n"
-    "DOBBS.BAT); without one it runs on the local console.\n";
+    "DOBBS.BAT); without one it runs on the local console. The exit status says\n"
+    "how the visit ended: 0 left, 1 error, 20 time, 21 idle, 22 carrier, 23 sysop.\n";
 
 }  // namespace
 
