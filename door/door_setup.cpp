@@ -52,6 +52,7 @@ std::string ProductBanner(const std::string& start) {
 }
 
 DoorMessages BuildDoorMessages(const DoorCall& call, const std::string& kitBanner) {
+  // In the order of DoorMessage (kit/door_settings.h).
   return DoorMessages{
       "\f" + kCrLf + kCrLf + "Sysop Chat Mode Entered...",
       "\xfe ESC to End Chat Mode" + kCrLf,
@@ -94,6 +95,7 @@ DoorMessages BuildDoorMessages(const DoorCall& call, const std::string& kitBanne
 }
 
 DoorSettings BuildDoorSettings(int networkQuery) {
+  // In the order of DoorSetting (kit/door_settings.h).
   return DoorSettings{
       55, 15, 120, 18, 72, 23, 1, 27, 1, 0,
       5,  1,  120, 1,  0,  0,  1, 42, 1, static_cast<int16_t>(networkQuery == 1 ? 0 : 1)};
@@ -104,6 +106,6 @@ void SetUpDoorKit(DoorKit& kit, DoorCall& call, const std::string& productBanner
   DoorSettings settings = BuildDoorSettings(DoorNetworkQuery());
   DoorMessages messages = BuildDoorMessages(call, KitBanner(call.graphicsMode, DoorMultitasker()));
   kit.DoorSetup(messages, settings, 0, 2, 0);
-  kit.DoorSetOption(16, 1);
-  kit.DoorSetText(24, ProductBanner(productBannerStart));
+  kit.DoorSetOption(DoorSetting::kChatInProgress, 1);
+  kit.DoorSetText(DoorMessage::kStatusBanner, ProductBanner(productBannerStart));
 }

@@ -1,35 +1,100 @@
 #include "kit/caller_line.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "kit/session_signals.h"
 #include "platform/clock.h"
+#include "terminal/raw_mode.h"
 
 namespace {
+
+int PollTimeout(int64_t timeoutMs) {
+  return static_cast<int>(std::clamp<int64_t>(timeoutMs, 0, INT_MAX));
+}
+
+// Writes that never block, without changing the stream for the other
+// programs that share it (the launcher and the host hold the same open
+// stream): a socket is sent to with MSG_DONTWAIT; a pipe or a terminal gets
+// an open stream of its own, non-blocking; a regular file is written as it is.
+class Writer {
+ public:
+  explicit Writer(int fd) : fd_(fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK)) return;  // handed over non-blocking already
+    if (S_ISSOCK(st.st_mode)) {
+      socket_ = true;
+    } else if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+      std::string self = "/proc/self/fd/" + std::to_string(fd);
+      own_ = open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (own_ >= 0)
+        fd_ = own_;
+      else
+        toggle_ = true;
+    }
+  }
+  ~Writer() {
+    if (own_ >= 0) close(own_);
+  }
+  int fd() const { return fd_; }
+
+  // Bytes taken, 0 when the stream takes none now, -1 on a failure.
+  ssize_t Write(std::string_view bytes) {
+    if (socket_) return send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (!toggle_) return write(fd_, bytes.data(), bytes.size());
+    // Last resort: non-blocking for this one write only.
+    int flags = fcntl(fd_, F_GETFL);
+    fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    ssize_t n = write(fd_, bytes.data(), bytes.size());
+    int saved = errno;
+    fcntl(fd_, F_SETFL, flags);
+    errno = saved;
+    return n;
+  }
+
+ private:
+  int fd_;
+  int own_ = -1;
+  bool socket_ = false;
+  bool toggle_ = false;
+};
 
 // The process's standard streams as the line (remote mode) or the console
 // (local mode).
 class StreamLine : public CallerLine {
  public:
-  StreamLine(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {
-    int bits = 0;
-    serial_ = isatty(in_) && ioctl(in_, TIOCMGET, &bits) == 0;
-    terminal_ = isatty(in_) && tcgetattr(in_, &saved_) == 0;
-    Resume();
-  }
+  StreamLine(int inputFd, int outputFd, std::string_view restoreText)
+      : in_(inputFd),
+        writer_(outputFd),
+        serial_(IsSerial(inputFd)),
+        // A caller's Ctrl-C is a byte like any other; the kit notes SIGINT itself.
+        raw_(inputFd, RawModePolicy{false, false, serial_}, restoreText, outputFd) {}
 
-  ~StreamLine() override { Suspend(); }
-
-  bool WaitInput(int timeoutMs) override {
-    struct pollfd p[2] = {{in_, POLLIN, 0}, {HangupWakeFd(), POLLIN, 0}};
-    int n = poll(p, p[1].fd >= 0 ? 2 : 1, std::max(timeoutMs, 0));
-    return n > 0 && p[0].revents != 0;
+  Ready Wait(int64_t timeoutMs, bool wantInput, bool wantOutput, bool watchSignals) override {
+    struct pollfd p[3];
+    nfds_t n = 0;
+    int inSlot = -1, outSlot = -1;
+    if (wantInput) p[inSlot = n++] = {in_, POLLIN, 0};
+    if (wantOutput && !failed_) p[outSlot = n++] = {writer_.fd(), POLLOUT, 0};
+    if (watchSignals && HangupWakeFd() >= 0) p[n++] = {HangupWakeFd(), POLLIN, 0};
+    Ready ready;
+    if (wantOutput && failed_) ready.output = true;  // the write tells it is gone
+    if (poll(p, n, ready.output ? 0 : PollTimeout(timeoutMs)) > 0) {
+      ready.input = inSlot >= 0 && p[inSlot].revents != 0;
+      ready.output = ready.output || (outSlot >= 0 && p[outSlot].revents != 0);
+    }
+    return ready;
   }
 
   int ReadByte() override {
@@ -43,22 +108,15 @@ class StreamLine : public CallerLine {
     }
   }
 
-  void Write(std::string_view bytes) override {
-    size_t done = 0;
-    while (!failed_ && done < bytes.size()) {
-      ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-      } else if (n < 0 && errno == EINTR && !HangupSignalled()) {
-        continue;
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !HangupSignalled()) {
-        // A stream handed over non-blocking: wait until it takes more.
-        struct pollfd p[2] = {{out_, POLLOUT, 0}, {HangupWakeFd(), POLLIN, 0}};
-        poll(p, p[1].fd >= 0 ? 2 : 1, 1000);
-      } else {
-        failed_ = true;  // nobody takes the bytes any more
-      }
+  long WriteSome(std::string_view bytes) override {
+    while (!failed_) {
+      ssize_t n = writer_.Write(bytes);
+      if (n >= 0) return static_cast<long>(n);
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+      failed_ = true;  // nobody takes the bytes any more
     }
+    return kLineGone;
   }
 
   bool CarrierLost() override {
@@ -69,6 +127,7 @@ class StreamLine : public CallerLine {
     return (bits & TIOCM_CD) == 0;
   }
 
+  bool PollsCarrier() const override { return serial_; }
   bool HasDtr() const override { return serial_; }
 
   void SetDtr(bool on) override {
@@ -76,51 +135,38 @@ class StreamLine : public CallerLine {
     ioctl(in_, on ? TIOCMBIS : TIOCMBIC, &bit);
   }
 
-  void Suspend() override {
-    if (!terminal_ || !raw_) return;
-    tcsetattr(in_, TCSADRAIN, &saved_);
-    ForgetTerminalModes(in_);
-    raw_ = false;
-  }
-
-  void Resume() override {
-    if (!terminal_ || raw_) return;
-    struct termios raw = saved_;
-    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    raw.c_oflag &= ~OPOST;
-    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    if (serial_) raw.c_cflag |= CRTSCTS;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    RememberTerminalModes(in_, saved_);
-    tcsetattr(in_, TCSADRAIN, &raw);
-    raw_ = true;
-  }
+  void Suspend() override { raw_.Suspend(); }
+  void Resume() override { raw_.Resume(); }
 
  private:
+  static bool IsSerial(int fd) {
+    int bits = 0;
+    return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
+  }
+
   int in_;
-  int out_;
-  bool serial_ = false;
-  bool terminal_ = false;
-  bool raw_ = false;
+  Writer writer_;
+  bool serial_;
+  RawMode raw_;
   bool failed_ = false;
-  struct termios saved_ {};
 };
 
 }  // namespace
 
-std::unique_ptr<CallerLine> OpenStreamLine(int inputFd, int outputFd) {
-  return std::make_unique<StreamLine>(inputFd, outputFd);
+std::unique_ptr<CallerLine> OpenStreamLine(int inputFd, int outputFd,
+                                           std::string_view restoreText) {
+  return std::make_unique<StreamLine>(inputFd, outputFd, restoreText);
 }
 
-bool NoLine::WaitInput(int timeoutMs) {
+CallerLine::Ready NoLine::Wait(int64_t timeoutMs, bool, bool wantOutput, bool watchSignals) {
+  Ready ready;
+  ready.output = wantOutput;
+  if (ready.output || timeoutMs <= 0) return ready;
   struct pollfd p {
     HangupWakeFd(), POLLIN, 0
   };
-  poll(&p, p.fd >= 0 ? 1 : 0, std::max(timeoutMs, 0));
-  return false;
+  poll(&p, watchSignals && p.fd >= 0 ? 1 : 0, PollTimeout(timeoutMs));
+  return ready;
 }
 
 ScriptedLine::ScriptedLine(ManualClock& clock) : clock_(clock), lastDueMs_(clock.MonotonicMs()) {}
@@ -130,18 +176,22 @@ void ScriptedLine::Type(std::string_view keys, int64_t afterMs) {
   for (char c : keys) keys_.push_back({lastDueMs_, c});
 }
 
-bool ScriptedLine::WaitInput(int timeoutMs) {
-  int64_t now = clock_.MonotonicMs();
-  if (keys_.empty()) {
-    if (endAtEnd_) return true;
-    clock_.Advance(std::max(timeoutMs, 0));
-    return false;
-  }
-  int64_t due = keys_.front().dueMs;
-  if (due <= now) return true;
-  int64_t wait = std::min<int64_t>(std::max(timeoutMs, 0), due - now);
+CallerLine::Ready ScriptedLine::Wait(int64_t timeoutMs, bool wantInput, bool wantOutput, bool) {
+  Ready ready;
+  auto inputDue = [&] {
+    if (keys_.empty()) return endAtEnd_;
+    return keys_.front().dueMs <= clock_.MonotonicMs();
+  };
+  ready.output = wantOutput && takeAtMost_ > 0;
+  ready.input = wantInput && inputDue();
+  if (ready.input || ready.output || timeoutMs <= 0) return ready;
+  int64_t wait = timeoutMs;
+  if (wantInput && !keys_.empty())
+    wait = std::min(wait, keys_.front().dueMs - clock_.MonotonicMs());
   clock_.Advance(wait);
-  return due <= now + wait;
+  ++sleeps_;
+  ready.input = wantInput && inputDue();
+  return ready;
 }
 
 int ScriptedLine::ReadByte() {
@@ -151,7 +201,10 @@ int ScriptedLine::ReadByte() {
   return static_cast<unsigned char>(c);
 }
 
-void ScriptedLine::Write(std::string_view bytes) {
-  output_.append(bytes);
+long ScriptedLine::WriteSome(std::string_view bytes) {
+  size_t n = std::min(bytes.size(), takeAtMost_);
+  if (n == 0) return 0;
+  output_.append(bytes.substr(0, n));
   ++writeCount_;
+  return static_cast<long>(n);
 }

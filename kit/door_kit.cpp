@@ -13,18 +13,22 @@
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"
+#include "terminal/cp437.h"
+#include "terminal/cursor_tracker.h"
+#include "terminal/keys.h"
+#include "terminal/telnet.h"
 
 namespace {
 
-constexpr int kMaxPollMs = 1000;     // supervision runs at least once a second
-constexpr int kEscapeGapMs = 50;     // ESC and its letter come this close together
-constexpr size_t kFlushAt = 16384;   // a long send goes out in pieces of this size
-constexpr size_t kShowChunk = 1024;  // file display looks at the caller's keys this often
+constexpr int kLocalEscapeGapMs = 50;      // ESC and its letter come this close on a keyboard
+constexpr int kRemoteEscapeGapMs = 250;    // a key's sequence comes whole over a network
+constexpr size_t kFlushAt = 16384;         // a long send goes out in pieces of this size
+constexpr int64_t kEndingGiveUpMs = 1000;  // the last output of a session waits no longer
+constexpr int64_t kCarrierPollMs = 1000;   // a serial line's DCD is looked at this often
+constexpr int64_t kNever = INT64_MAX;
 constexpr int kTimeFieldColumn = 72;
 constexpr int kTimeFieldWidth = 9;
-constexpr int kTimeoutKey = -3;  // WaitByte: the deadline passed
 constexpr char kCr = '\r';
-constexpr char kLf = '\n';
 
 std::string Fit(std::string_view text, size_t width) {
   std::string out(text.substr(0, std::min(text.size(), width)));
@@ -36,181 +40,311 @@ char Upper(char c) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
-// The scan code of a terminal's key sequence (after ESC [ or ESC O), or 0.
-int ScanCode(const std::string& sequence) {
-  static const struct {
-    const char* text;
-    int scan;
-  } kKeys[] = {{"A", 72},   {"B", 80},   {"C", 77},   {"D", 75},   {"H", 71},    {"F", 79},
-               {"1~", 71},  {"7~", 71},  {"4~", 79},  {"8~", 79},  {"2~", 82},   {"3~", 83},
-               {"5~", 73},  {"6~", 81},  {"P", 59},   {"Q", 60},   {"R", 61},    {"S", 62},
-               {"11~", 59}, {"12~", 60}, {"13~", 61}, {"14~", 62}, {"15~", 63},  {"17~", 64},
-               {"18~", 65}, {"19~", 66}, {"20~", 67}, {"21~", 68}, {"23~", 133}, {"24~", 134}};
-  for (const auto& key : kKeys)
-    if (sequence == key.text) return key.scan;
-  return 0;
-}
-
 }  // namespace
 
-struct DoorKit::State {
-  explicit State(Clock& c, std::unique_ptr<CallerLine> l) : clock(c), given(std::move(l)) {}
-
-  Clock& clock;
-  std::unique_ptr<CallerLine> given;
-  // The caller's line (none in local mode) and the local console (none in
-  // remote mode); input comes from the one that is open.
-  std::unique_ptr<CallerLine> line;
-  std::unique_ptr<CallerLine> console;
-  bool setUp = false;
-  bool restored = false;
-  bool ended = false;
-
-  DoorMessages messages;
-  DoorSettings settings{};
+// What goes to the caller's line (remote mode) or the local screen (local
+// mode): the caller's terminal mode, colours and cursor as the kit believes
+// them, and the bytes not yet written.
+struct DoorKit::Output {
   TerminalMode mode = TerminalMode::kAnsi;
-  bool local = true;
   Attribute color;
   CursorTracker tracker;
-  LocalScreenTranslator translator;
-  std::string lineOut;    // bytes for the caller's line, sent at the next wait
-  std::string screenOut;  // bytes for the local screen, sent likewise
+  // The local screen, and a UTF-8 caller, see code page 437 as UTF-8.
+  std::optional<Utf8Screen> utf8;
+  std::string pending;
+  size_t sent = 0;  // bytes of `pending` already written
+  bool flushing = false;
+  bool holdBack = false;  // a file display writes its own pieces
+  size_t fileEnd = 0;     // where the file being displayed ends in `pending`
+};
 
+// The session clock, the time limit, inactivity and the carrier.
+struct DoorKit::Supervision {
   int64_t startTicks = 0;
   int64_t grantedTicks = 0;
   bool timeWarned = false;
-  std::string shownTimeField;
-
+  std::string shownTimeField;  // the status line's time field as drawn
   int64_t idleSinceMs = 0;
   bool idleWarned = false;
-  bool lastWasCr = false;
-  int pushedBack = -1;  // a byte read ahead: while decoding an ESC, or during a file display
-
-  const std::string& Message(int n) const { return messages[static_cast<size_t>(n - 1)]; }
-  int Setting(int n) const { return settings[static_cast<size_t>(n - 1)]; }
-  CallerLine* Input() const { return local ? console.get() : line.get(); }
-  bool StatusShown() const { return local && setUp && Setting(17) == 1 && Setting(6) <= 24; }
-  int StatusAttribute() const { return Setting(8); }
+  bool inputEnded = false;  // the line (or console) has ended; acted on at a key wait
+  bool checking = false;    // PollChecks is running (its own output waits check nothing)
 };
 
-DoorKit::DoorKit(Clock& clock, std::unique_ptr<CallerLine> line)
-    : state_(std::make_unique<State>(clock, std::move(line))) {}
+// Keys from the caller's line or the local keyboard.
+struct DoorKit::Input {
+  KeyDecoder keys;
+  int escapeGapMs = kRemoteEscapeGapMs;
+  int64_t lastByteMs = 0;
+};
+
+struct DoorKit::State {
+  State(Clock& c, std::unique_ptr<CallerLine> l, std::optional<LineOptions> o)
+      : clock(c), given(std::move(l)) {
+    options = o ? *o : given ? LineOptions{} : LineOptionsFromEnvironment();
+  }
+
+  Clock& clock;
+  std::unique_ptr<CallerLine> given;
+  LineOptions options;
+  // The caller's line (none in local mode) and the local console (none in
+  // remote mode); input and output go through the one that is open.
+  std::unique_ptr<CallerLine> line;
+  std::unique_ptr<CallerLine> console;
+  std::unique_ptr<TelnetCodec> telnet;  // a raw telnet connection's protocol
+  bool setUp = false;
+  bool restored = false;
+  bool ended = false;
+  bool local = true;
+
+  DoorMessages messages;
+  DoorSettings settings{};
+  Output out;
+  Supervision watch;
+  Input in;
+};
+
+DoorKit::DoorKit(Clock& clock, std::unique_ptr<CallerLine> line, std::optional<LineOptions> options)
+    : state_(std::make_unique<State>(clock, std::move(line), options)) {}
 
 DoorKit::~DoorKit() {
   Restore();
+}
+
+const std::string& DoorKit::Message(DoorMessage message) const {
+  return state_->messages[IndexOf(message)];
+}
+
+int DoorKit::Setting(DoorSetting setting) const {
+  return state_->settings[IndexOf(setting)];
+}
+
+CallerLine* DoorKit::Target() const {
+  return state_->local ? state_->console.get() : state_->line.get();
+}
+
+bool DoorKit::StatusShown() const {
+  return state_->local && state_->setUp && Setting(DoorSetting::kStatusShown) == 1 &&
+         Setting(DoorSetting::kTextRows) <= 24;
 }
 
 // ---- output ----------------------------------------------------------------
 
 void DoorKit::Emit(std::string_view bytes) {
   State& s = *state_;
-  s.tracker.Follow(bytes);
+  Output& o = s.out;
+  o.tracker.Follow(bytes);
+  if (Target() == nullptr) return;
   if (s.local) {
-    if (!s.console) return;
-    s.screenOut += s.translator.Translate(bytes);
-    if (s.translator.TakeCleared()) DrawStatusLine();
+    o.pending += o.utf8->Translate(bytes);
+    if (o.utf8->TakeCleared()) DrawStatusLine();
   } else {
-    if (!s.line) return;
-    s.lineOut.append(bytes);
+    std::string utf8;
+    if (o.utf8) bytes = utf8 = o.utf8->Translate(bytes);
+    if (s.telnet)
+      s.telnet->Send(bytes);
+    else
+      o.pending.append(bytes);
   }
-  if (s.lineOut.size() >= kFlushAt || s.screenOut.size() >= kFlushAt) Flush();
+  // A long send goes out as it grows; it never ends the session from a print.
+  if (!o.flushing && !o.holdBack && o.pending.size() - o.sent >= kFlushAt)
+    Flush(FlushMode::kBounded);
 }
 
 void DoorKit::EmitLocal(std::string_view ansiBytes) {
-  if (state_->local && state_->console) state_->screenOut.append(ansiBytes);
+  if (state_->local && state_->console) state_->out.pending.append(ansiBytes);
 }
 
-void DoorKit::Flush() {
+void DoorKit::Flush(FlushMode mode) {
   State& s = *state_;
-  if (!s.lineOut.empty() && s.line) s.line->Write(s.lineOut);
-  if (!s.screenOut.empty() && s.console) s.console->Write(s.screenOut);
-  s.lineOut.clear();
-  s.screenOut.clear();
+  Output& o = s.out;
+  CallerLine* target = Target();
+  bool outer = !o.flushing;
+  o.flushing = true;
+  struct Done {
+    Output& o;
+    bool outer;
+    ~Done() {
+      if (!outer) return;
+      o.flushing = false;
+      if (o.sent >= o.pending.size()) {
+        o.pending.clear();
+        o.sent = 0;
+      }
+    }
+  } done{o, outer};
+  if (target == nullptr) {
+    o.sent = o.pending.size();
+    return;
+  }
+  int64_t stuckLimitMs = mode == FlushMode::kEnding
+                             ? kEndingGiveUpMs
+                             : static_cast<int64_t>(Setting(DoorSetting::kIdleSeconds)) * 1000;
+  Wait wait = mode == FlushMode::kSupervised ? Wait::kFileDisplay
+              : mode == FlushMode::kBounded  ? Wait::kTicks
+                                             : Wait::kEnding;
+  int64_t lastProgressMs = s.clock.MonotonicMs();
+  while (o.sent < o.pending.size()) {
+    long n = target->WriteSome(std::string_view(o.pending).substr(o.sent));
+    if (n == CallerLine::kLineGone) {
+      o.sent = o.pending.size();  // nobody reads it; the next poll sees the carrier gone
+      return;
+    }
+    if (n > 0) {
+      o.sent += static_cast<size_t>(n);
+      lastProgressMs = s.clock.MonotonicMs();
+      continue;
+    }
+    // The line takes nothing now: wait until it does, supervised.
+    bool givesUp = mode != FlushMode::kSupervised && HangupSignalled();
+    if (givesUp || s.clock.MonotonicMs() - lastProgressMs > stuckLimitMs) {
+      if (mode == FlushMode::kSupervised) CarrierLoss();
+      o.sent = o.pending.size();
+      return;
+    }
+    Await(lastProgressMs + stuckLimitMs + 1, wait, true);
+  }
 }
 
 std::string DoorKit::TimeField() const {
-  const State& s = *state_;
-  if (s.Setting(9) != 1) return s.Message(25);
-  return SignedText(MinutesLeftNow()) + s.Message(37);
+  if (Setting(DoorSetting::kClockRuns) != 1) return Message(DoorMessage::kClockPaused);
+  return SignedText(MinutesLeftNow()) + Message(DoorMessage::kMinutesSuffix);
 }
 
 void DoorKit::DrawStatusLine() {
   State& s = *state_;
-  if (!s.StatusShown()) return;
-  s.shownTimeField = TimeField();
-  std::array<std::string, 2> rows = StatusRows(
-      s.Message(24), s.Message(30), s.Message(s.local ? 36 : 32), s.Setting(18), s.shownTimeField);
-  EmitLocal(StatusRowBytes(24, 1, rows[0], s.StatusAttribute()));
-  EmitLocal(StatusRowBytes(25, 1, rows[1], s.StatusAttribute()));
+  if (!StatusShown()) return;
+  s.watch.shownTimeField = TimeField();
+  std::array<std::string, 2> rows =
+      StatusRows(Message(DoorMessage::kStatusBanner), Message(DoorMessage::kCallerName),
+                 Message(s.local ? DoorMessage::kLocalMode : DoorMessage::kBaudText),
+                 Setting(DoorSetting::kSpeedColumn), s.watch.shownTimeField);
+  EmitLocal(StatusRowBytes(24, 1, rows[0], Setting(DoorSetting::kStatusColour)));
+  EmitLocal(StatusRowBytes(25, 1, rows[1], Setting(DoorSetting::kStatusColour)));
 }
 
 std::string DoorKit::ScrollRegion() const {
-  return "\x1b[1;" + IntText(state_->Setting(6)) + "r";
+  return "\x1b[1;" + IntText(Setting(DoorSetting::kTextRows)) + "r";
 }
 
 void DoorKit::ShowOnStatusRow(int row, const std::string& text) {
-  if (state_->StatusShown()) EmitLocal(StatusRowBytes(row, 1, text, state_->StatusAttribute()));
+  if (StatusShown()) EmitLocal(StatusRowBytes(row, 1, text, Setting(DoorSetting::kStatusColour)));
 }
 
 // ---- session clock and supervision -----------------------------------------
 
-int64_t DoorKit::SecondsLeft() const {
-  const State& s = *state_;
-  int64_t left = s.grantedTicks - (s.clock.Ticks() - s.startTicks);
+int64_t DoorKit::SecondsLeftAt(int64_t ms) const {
+  const Supervision& w = state_->watch;
+  int64_t left = w.grantedTicks - (MsToTicks(ms) - w.startTicks);
   return static_cast<int64_t>(RoundHalfEven(static_cast<double>(left) * 10.0 / 182.0));
 }
 
-int32_t DoorKit::MinutesLeftNow() const {
-  int64_t seconds = SecondsLeft();
+int32_t DoorKit::MinutesLeftAt(int64_t ms) const {
+  int64_t seconds = SecondsLeftAt(ms);
   int64_t minutes = (seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60)) + 1;
   return static_cast<int32_t>(std::clamp<int64_t>(minutes, INT32_MIN, INT32_MAX));
 }
 
+int32_t DoorKit::MinutesLeftNow() const {
+  return MinutesLeftAt(state_->clock.MonotonicMs());
+}
+
+// True when the clock calls for something by `ms`: the time limit, the
+// warning, or (with a status line to show it) a new minute in the time field.
+bool DoorKit::TimeEventAt(int64_t ms) const {
+  const Supervision& w = state_->watch;
+  int64_t seconds = SecondsLeftAt(ms);
+  if (seconds < -1) return true;
+  int warning = Setting(DoorSetting::kWarningSeconds);
+  if (!w.timeWarned && warning > 0 && seconds < warning) return true;
+  return StatusShown() && MinutesLeftAt(ms) != MinutesLeftNow();
+}
+
+// The first moment the clock calls for something. Every test above only
+// becomes true as time passes, so the moment is found by doubling the step
+// and then halving it: exact, and a few dozen sums.
+int64_t DoorKit::NextTimeEventMs() const {
+  int64_t now = state_->clock.MonotonicMs();
+  if (TimeEventAt(now)) return now;
+  int64_t step = 1000;
+  while (!TimeEventAt(now + step)) {
+    if (step > kNever / 4) return kNever;
+    step *= 2;
+  }
+  int64_t low = now, high = now + step;  // false at low, true at high
+  while (high - low > 1) {
+    int64_t middle = low + (high - low) / 2;
+    (TimeEventAt(middle) ? high : low) = middle;
+  }
+  return high;
+}
+
+int64_t DoorKit::NextSupervisionMs(Wait wait) const {
+  const State& s = *state_;
+  if (!s.setUp || s.ended || wait == Wait::kEnding) return kNever;
+  int64_t next = kNever;
+  if (Setting(DoorSetting::kClockRuns) == 1) next = NextTimeEventMs();
+  if (wait == Wait::kKeyWait) {
+    int64_t limitMs = static_cast<int64_t>(Setting(DoorSetting::kIdleSeconds)) * 1000;
+    if (!s.watch.idleWarned) next = std::min(next, s.watch.idleSinceMs + limitMs - 30000 + 1);
+    next = std::min(next, s.watch.idleSinceMs + limitMs + 1);
+  }
+  if (wait != Wait::kTicks && !s.local && s.line && s.line->PollsCarrier())
+    next = std::min(next, s.clock.MonotonicMs() + kCarrierPollMs);
+  return next;
+}
+
 void DoorKit::CheckTime() {
   State& s = *state_;
-  if (!s.setUp || s.ended || s.Setting(9) != 1) return;
-  if (s.StatusShown()) {
+  if (!s.setUp || s.ended || Setting(DoorSetting::kClockRuns) != 1) return;
+  if (StatusShown()) {
     std::string field = TimeField();
-    if (field != s.shownTimeField) {
-      s.shownTimeField = field;
-      EmitLocal(
-          StatusRowBytes(25, kTimeFieldColumn, Fit(field, kTimeFieldWidth), s.StatusAttribute()));
+    if (field != s.watch.shownTimeField) {
+      s.watch.shownTimeField = field;
+      EmitLocal(StatusRowBytes(25, kTimeFieldColumn, Fit(field, kTimeFieldWidth),
+                               Setting(DoorSetting::kStatusColour)));
     }
   }
-  int64_t seconds = SecondsLeft();
-  if (!s.timeWarned && s.Setting(13) > 0 && seconds < s.Setting(13)) {
-    s.timeWarned = true;
-    Emit(std::string("\a\r\n") + s.Message(29) + "\r\n");
+  int64_t seconds = SecondsLeftAt(s.clock.MonotonicMs());
+  int warning = Setting(DoorSetting::kWarningSeconds);
+  if (!s.watch.timeWarned && warning > 0 && seconds < warning) {
+    s.watch.timeWarned = true;
+    Emit("\a\r\n" + Message(DoorMessage::kTimeWarning) + "\r\n");
   }
   if (seconds < -1) {
-    ShowOnStatusRow(24, s.Message(18));
-    Emit("\a" + s.Message(19));
+    ShowOnStatusRow(24, Message(DoorMessage::kTimeExceededStatus));
+    Emit("\a" + Message(DoorMessage::kTimeExceeded));
     HangUp();
     DoorExit(SessionEnd::kTime);
   }
 }
 
-void DoorKit::PollChecks(Poll poll) {
+void DoorKit::PollChecks(Wait wait) {
   State& s = *state_;
-  if (!s.setUp || s.ended) return;
+  if (!s.setUp || s.ended || s.watch.checking || wait == Wait::kEnding) return;
+  s.watch.checking = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{s.watch.checking};
   // The line is looked at only where the program expects the caller: a key
   // wait or a file display. A tick wait or a child program never ends the
   // session for a caller who has gone, so a launcher still settles the visit.
-  if (poll != Poll::kTimeOnly) {
-    if (HangupSignalled()) CarrierLoss();
-    if (s.Setting(7) == 1 && !s.local && s.line && s.line->CarrierLost()) CarrierLoss();
+  if (wait != Wait::kTicks) {
+    if (HangupSignalled() || s.watch.inputEnded) CarrierLoss();
+    if (Setting(DoorSetting::kWatchCarrier) == 1 && !s.local && s.line && s.line->CarrierLost())
+      CarrierLoss();
   }
   CheckTime();
-  if (poll != Poll::kKeyWait) return;
-  int64_t idleMs = s.clock.MonotonicMs() - s.idleSinceMs;
-  int64_t limitMs = static_cast<int64_t>(s.Setting(3)) * 1000;
-  if (!s.idleWarned && idleMs > limitMs - 30000) {
-    s.idleWarned = true;
-    Emit("\a" + s.Message(7) + "\r\n");
+  if (wait != Wait::kKeyWait) return;
+  int64_t idleMs = s.clock.MonotonicMs() - s.watch.idleSinceMs;
+  int64_t limitMs = static_cast<int64_t>(Setting(DoorSetting::kIdleSeconds)) * 1000;
+  if (!s.watch.idleWarned && idleMs > limitMs - 30000) {
+    s.watch.idleWarned = true;
+    Emit("\a" + Message(DoorMessage::kIdleWarning) + "\r\n");
   }
   if (idleMs > limitMs) {
-    Emit(s.Message(8) + "\r\n");
-    Flush();
+    Emit(Message(DoorMessage::kIdleHangUp) + "\r\n");
+    Flush(FlushMode::kBounded);
     s.clock.Sleep(TicksToMs(54));
     HangUp();
     DoorExit(SessionEnd::kIdle);
@@ -219,30 +353,31 @@ void DoorKit::PollChecks(Poll poll) {
 
 void DoorKit::CarrierLoss() {
   State& s = *state_;
-  ShowOnStatusRow(25, CenteredStatusRow(s.Message(15)));
+  ShowOnStatusRow(25, CenteredStatusRow(Message(DoorMessage::kNoCarrier)));
   // The pause lets the sysop read the message; without a local screen
   // there is nobody to read it, and the node is freed at once.
-  if (s.StatusShown()) {
-    Flush();
-    s.clock.Sleep(TicksToMs(s.Setting(4)));
+  if (StatusShown()) {
+    Flush(FlushMode::kEnding);
+    s.clock.Sleep(TicksToMs(Setting(DoorSetting::kCarrierLossTicks)));
   }
   EndSession(SessionEnd::kCarrier);
 }
 
 void DoorKit::HangUp() {
   State& s = *state_;
-  ShowOnStatusRow(25, CenteredStatusRow(s.Message(14)));
-  Flush();
+  ShowOnStatusRow(25, CenteredStatusRow(Message(DoorMessage::kHangingUp)));
+  Flush(FlushMode::kBounded);
   if (!s.local && s.line && s.line->HasDtr()) {
     s.line->SetDtr(false);
-    s.clock.Sleep(TicksToMs(s.Setting(1)));
+    s.clock.Sleep(TicksToMs(Setting(DoorSetting::kHangUpTicks)));
     s.line->SetDtr(true);
   }
 }
 
 void DoorKit::EndSession(SessionEnd end) {
   state_->ended = true;
-  Flush();
+  // A session that ends during a file display shows none of the rest.
+  if (state_->out.holdBack) DropFileRest(state_->out.fileEnd);
   Restore();
   throw DoorSessionEnd{end};
 }
@@ -251,50 +386,104 @@ void DoorKit::Restore() {
   State& s = *state_;
   if (s.restored) return;
   s.restored = true;
-  Flush();
   if (s.local && s.console && s.setUp) {
     // Full-screen scrolling back; the cursor goes below the text unless
     // DoorExit has just cleared the screen.
-    s.console->Write(s.ended ? "\x1b[r\x1b[0m" : "\x1b[r\x1b[0m\x1b[25;1H\r\n");
+    EmitLocal(s.ended ? "\x1b[r\x1b[0m" : "\x1b[r\x1b[0m\x1b[25;1H\r\n");
   }
+  Flush(FlushMode::kEnding);
   if (s.line) s.line->Suspend();
   if (s.console) s.console->Suspend();
 }
 
-// ---- input -----------------------------------------------------------------
-
-int DoorKit::WaitByte(int64_t deadlineMs) {
-  State& s = *state_;
-  for (;;) {
-    PollChecks(Poll::kKeyWait);
-    Flush();
-    CallerLine* input = s.Input();
-    int64_t now = s.clock.MonotonicMs();
-    int64_t timeout = kMaxPollMs;
-    if (deadlineMs >= 0) {
-      if (deadlineMs <= now) return kTimeoutKey;
-      timeout = std::min(timeout, deadlineMs - now);
-    }
-    if (input == nullptr) {
-      s.clock.Sleep(timeout);
-      continue;
-    }
-    if (input->WaitInput(static_cast<int>(timeout))) {
-      int c = input->ReadByte();
-      if (c == CallerLine::kEndOfInput) CarrierLoss();
-      if (c != CallerLine::kNoByte) return c;
-    }
-  }
+void DoorKit::RestartIdleWait() {
+  state_->watch.idleSinceMs = state_->clock.MonotonicMs();
+  state_->watch.idleWarned = false;
 }
 
-int DoorKit::NextByte(int64_t deadlineMs) {
-  State& s = *state_;
-  if (s.pushedBack >= 0) {
-    int c = s.pushedBack;
-    s.pushedBack = -1;
-    return c;
+// ---- input -----------------------------------------------------------------
+
+bool DoorKit::ReadsInput(Wait wait) const {
+  const State& s = *state_;
+  if (s.watch.inputEnded) return false;
+  switch (wait) {
+    case Wait::kKeyWait:
+      return true;
+    case Wait::kFileDisplay:
+      // The local keyboard always, for the sysop's keys; the caller's line
+      // only until a key is held for the next key wait, so that the rest of
+      // what the caller types stays in the stream.
+      return s.local || !s.in.keys.HasKey();
+    case Wait::kTicks:
+      return s.local;
+    case Wait::kEnding:
+      return false;
   }
-  return WaitByte(deadlineMs);
+  return false;
+}
+
+CallerLine::Ready DoorKit::Await(int64_t deadlineMs, Wait wait, bool wantOutput) {
+  State& s = *state_;
+  PollChecks(wait);
+  // What the checks had to say goes out before the wait.
+  if (!s.out.flushing && !s.out.holdBack && wait != Wait::kEnding)
+    Flush(wait == Wait::kTicks ? FlushMode::kBounded : FlushMode::kSupervised);
+  CallerLine* target = Target();
+  if (target == nullptr) {
+    int64_t until = std::min(deadlineMs, NextSupervisionMs(wait));
+    if (until != kNever) s.clock.Sleep(until - s.clock.MonotonicMs());
+    return {};
+  }
+  bool readInput = ReadsInput(wait);
+  bool watchSignals = wait != Wait::kTicks && wait != Wait::kEnding;
+  int64_t until = std::min(deadlineMs, NextSupervisionMs(wait));
+  int64_t timeout = until == kNever ? kNever : std::max<int64_t>(until - s.clock.MonotonicMs(), 0);
+  CallerLine::Ready ready = target->Wait(timeout, readInput, wantOutput, watchSignals);
+  if (ready.input) ReadInputByte(wait);
+  return ready;
+}
+
+void DoorKit::ReadInputByte(Wait wait) {
+  State& s = *state_;
+  CallerLine* input = Target();
+  int c = input->ReadByte();
+  if (c == CallerLine::kNoByte) return;
+  if (c == CallerLine::kEndOfInput) {
+    s.watch.inputEnded = true;
+    if (wait == Wait::kKeyWait || wait == Wait::kFileDisplay) CarrierLoss();
+    return;
+  }
+  unsigned char byte = static_cast<unsigned char>(c);
+  if (s.telnet && !s.telnet->Receive(byte, byte)) return;
+  s.in.keys.Feed(byte);
+  s.in.lastByteMs = s.clock.MonotonicMs();
+  if (s.local) TakeSysopKeys();
+}
+
+// The sysop's Alt keys act the moment they are read, wherever the kit
+// waits, and never reach a prompt.
+void DoorKit::TakeSysopKeys() {
+  Key key;
+  while (state_->in.keys.TakeFirst(Key::Kind::kAlt, key)) SysopKey(static_cast<char>(key.code));
+}
+
+bool DoorKit::AwaitKey(int64_t deadlineMs, Wait wait) {
+  State& s = *state_;
+  for (;;) {
+    if (s.in.keys.HasKey()) return true;
+    if (!s.out.holdBack) Flush(FlushMode::kSupervised);
+    int64_t until = deadlineMs;
+    if (s.in.keys.Waiting()) {
+      int64_t gapEnd = s.in.lastByteMs + s.in.escapeGapMs;
+      if (s.clock.MonotonicMs() >= gapEnd) {
+        s.in.keys.Quiet();
+        continue;
+      }
+      until = std::min(until, gapEnd);
+    }
+    if (s.clock.MonotonicMs() >= deadlineMs) return false;
+    Await(until, wait, false);
+  }
 }
 
 void DoorKit::SysopKey(char letter) {
@@ -302,7 +491,7 @@ void DoorKit::SysopKey(char letter) {
   switch (std::tolower(static_cast<unsigned char>(letter))) {
     case 'r':
     case 'x':
-      if (s.Setting(12) == 1) DoorExit(SessionEnd::kSysop);
+      if (Setting(DoorSetting::kSysopExit) == 1) DoorExit(SessionEnd::kSysop);
       break;
     case 'h':
       HangUp();
@@ -312,15 +501,13 @@ void DoorKit::SysopKey(char letter) {
       break;
     case 'c':
       // The chat stays closed while setting 16 is set; these programs set it for good.
-      s.idleSinceMs = s.clock.MonotonicMs();
-      s.idleWarned = false;
+      RestartIdleWait();
       break;
     case '-':
     case '=':
-      if (s.Setting(14) == 1 && s.Setting(9) == 1) {
-        s.idleSinceMs = s.clock.MonotonicMs();
-        s.idleWarned = false;
-        s.grantedTicks += letter == '-' ? -60 : 60;
+      if (Setting(DoorSetting::kSysopTimeKeys) == 1 && Setting(DoorSetting::kClockRuns) == 1) {
+        RestartIdleWait();
+        s.watch.grantedTicks += letter == '-' ? -60 : 60;
         CheckTime();
       }
       break;
@@ -331,38 +518,22 @@ void DoorKit::SysopKey(char letter) {
 
 std::string DoorKit::ReadKey() {
   State& s = *state_;
-  s.idleSinceMs = s.clock.MonotonicMs();
-  s.idleWarned = false;
+  RestartIdleWait();
   for (;;) {
-    int c = NextByte(-1);
-    if ((c == kLf || c == 0) && s.lastWasCr) {
-      s.lastWasCr = false;
-      continue;  // the LF or NUL a telnet client sends after CR
+    AwaitKey(kNever, Wait::kKeyWait);
+    Key key;
+    s.in.keys.Take(key);
+    switch (key.kind) {
+      case Key::Kind::kChar:
+        return std::string(1, static_cast<char>(key.code));
+      case Key::Kind::kExtended:
+        return std::string{'\0', static_cast<char>(key.code)};
+      case Key::Kind::kEscape:
+        return "\x1b";
+      case Key::Kind::kAlt:  // taken as they come; none is left here
+      case Key::Kind::kIgnored:
+        break;
     }
-    s.lastWasCr = c == kCr;
-    if (c == kLf) return "\r";
-    if (c != 27 || !s.local) return std::string(1, static_cast<char>(c));
-
-    int64_t gap = s.clock.MonotonicMs() + kEscapeGapMs;
-    int next = NextByte(gap);
-    if (next == kTimeoutKey) return "\x1b";
-    if (next == '[' || next == 'O') {
-      std::string sequence;
-      for (;;) {
-        int b = NextByte(s.clock.MonotonicMs() + kEscapeGapMs);
-        if (b == kTimeoutKey) break;
-        sequence += static_cast<char>(b);
-        if ((b >= 'A' && b <= 'Z') || b == '~' || sequence.size() > 8) break;
-      }
-      if (int scan = ScanCode(sequence)) return std::string{'\0', static_cast<char>(scan)};
-      continue;  // Alt-O, or a sequence the kit does not know: dropped whole
-    }
-    if (std::isalpha(next) || next == '-' || next == '=') {
-      SysopKey(static_cast<char>(next));
-      continue;
-    }
-    s.pushedBack = next;
-    return "\x1b";
   }
 }
 
@@ -373,24 +544,35 @@ void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settin
   State& s = *state_;
   s.messages = messages;
   s.settings = settings;
-  s.mode = TerminalModeOf(s.Message(34));
-  s.local = TextValue(s.Message(33)) < 1;
+  s.out.mode = TerminalModeOf(Message(DoorMessage::kGraphicsMode));
+  s.local = TextValue(Message(DoorMessage::kComPort)) < 1;
+  bool readsAvatar = Setting(DoorSetting::kLocalAvatar) == 1;
   if (s.local) {
-    s.console = s.given ? std::move(s.given) : OpenStreamLine(STDIN_FILENO, STDOUT_FILENO);
+    // The local keyboard has Alt keys; the caller's line has none, and its
+    // telnet and character set settings mean nothing here.
+    s.console = s.given ? std::move(s.given)
+                        : OpenStreamLine(STDIN_FILENO, STDOUT_FILENO, "\x1b[r\x1b[0m\r\n");
     s.line = std::make_unique<NoLine>();  // no port is opened in local mode
+    s.in.keys = KeyDecoder(KeyPolicy{true});
+    s.in.escapeGapMs = kLocalEscapeGapMs;
+    s.out.utf8.emplace(readsAvatar);
   } else {
     s.line = s.given ? std::move(s.given) : OpenStreamLine(STDIN_FILENO, STDOUT_FILENO);
+    s.in.keys = KeyDecoder(KeyPolicy{false});
+    if (s.options.utf8) s.out.utf8.emplace(readsAvatar);
+    if (s.options.telnet) s.telnet = std::make_unique<TelnetCodec>(s.out.pending);
   }
   InstallSessionSignals();
-  s.translator = LocalScreenTranslator(s.Setting(19) == 1);
-  s.tracker = CursorTracker(std::clamp<int>(s.Setting(6), 1, 25), s.mode == TerminalMode::kAvatar);
-  int64_t minutes = RoundToInt32(TextValue(s.Message(35)));
-  s.startTicks = s.clock.Ticks();
-  s.grantedTicks = minutes * 1092 - 18;
+  s.out.tracker = CursorTracker(std::clamp<int>(Setting(DoorSetting::kTextRows), 1, 25),
+                                s.out.mode == TerminalMode::kAvatar);
+  int64_t minutes = RoundToInt32(TextValue(Message(DoorMessage::kMinutesLeft)));
+  s.watch.startTicks = s.clock.Ticks();
+  s.watch.grantedTicks = minutes * 1092 - 18;
   s.setUp = true;
+  if (s.telnet) s.telnet->Negotiate();
   if (s.local) {
     EmitLocal("\x1b[0m\x1b[2J");
-    if (s.StatusShown()) EmitLocal(ScrollRegion());
+    if (StatusShown()) EmitLocal(ScrollRegion());
     EmitLocal("\x1b[H");
     DrawStatusLine();
   }
@@ -419,22 +601,23 @@ void DoorKit::DoorPrintLine(std::string_view text) {
 }
 
 void DoorKit::DoorLocate(int row, int column) {
-  Emit(LocateBytes(state_->mode, state_->tracker.cursor(), row, column));
+  Emit(LocateBytes(state_->out.mode, state_->out.tracker.cursor(), row, column));
 }
 
 void DoorKit::DoorColor(int foreground, int background) {
-  Emit(ColorBytes(state_->mode, state_->color, foreground, background));
+  Emit(ColorBytes(state_->out.mode, state_->out.color, foreground, background));
 }
 
 void DoorKit::DoorClearScreen() {
-  State& s = *state_;
-  Emit(ClearScreenBytes(s.mode));
-  if (s.mode == TerminalMode::kAnsi) s.color = Attribute{};
-  s.tracker.Home();
+  Output& o = state_->out;
+  Emit(ClearScreenBytes(o.mode));
+  if (o.mode == TerminalMode::kAnsi) o.color = Attribute{};
+  o.tracker.Home();
 }
 
 std::string DoorKit::DoorCenter(std::string_view text) {
-  return CenterPrefix(state_->mode, state_->tracker.cursor().row, text.size()) + std::string(text);
+  return CenterPrefix(state_->out.mode, state_->out.tracker.cursor().row, text.size()) +
+         std::string(text);
 }
 
 std::string DoorKit::DoorGetKey() {
@@ -443,9 +626,9 @@ std::string DoorKit::DoorGetKey() {
 
 void DoorKit::DoorInputLine(std::string_view prompt, std::string& result, int foreground,
                             int background, int maxLength) {
-  State& s = *state_;
+  Output& o = state_->out;
   DoorPrint(prompt);
-  Attribute before = s.color;
+  Attribute before = o.color;
   bool upper = maxLength < 0;
   size_t length = static_cast<size_t>(std::abs(maxLength));
   DoorColor(foreground, background);
@@ -456,7 +639,7 @@ void DoorKit::DoorInputLine(std::string_view prompt, std::string& result, int fo
   result.clear();
   for (;;) {
     std::string key = ReadKey();
-    if (key.size() != 1) continue;
+    if (key.size() != 1) continue;  // a cursor or function key enters nothing
     char c = key[0];
     if (c == kCr) break;
     if (c == 27) {
@@ -490,43 +673,82 @@ std::string DoorKit::DoorPromptKey(std::string_view prompt, std::string_view all
   }
 }
 
+void DoorKit::DropFileRest(size_t fileEnd) {
+  Output& o = state_->out;
+  if (o.sent < fileEnd) o.pending.erase(o.sent, fileEnd - o.sent);
+  o.fileEnd = 0;
+}
+
 void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
   State& s = *state_;
+  Output& o = s.out;
   std::string contents;
   try {
     contents = ReadWholeFile(fileName);
   } catch (const FileError& error) {
     if (error.errnum() != ENOENT && error.errnum() != ENOTDIR) throw;
-    DoorPrint(s.Message(16));
-    DoorWaitTicks(s.Setting(5));
+    DoorPrint(Message(DoorMessage::kFileNotFound));
+    DoorWaitTicks(Setting(DoorSetting::kNotFoundTicks));
     return;
   }
 
-  DoorPrint(s.Message(pauseOnly ? 11 : 10));
-  char pauseKey = Upper(s.Message(12).empty() ? 'P' : s.Message(12)[0]);
-  char stopKey = Upper(s.Message(13).empty() ? 'S' : s.Message(13)[0]);
-  for (size_t at = 0; at < contents.size(); at += kShowChunk) {
-    Emit(std::string_view(contents).substr(at, kShowChunk));
-    PollChecks(Poll::kLine);
-    Flush();
-    // One key at a time, and only while none is held back: a key other than
-    // pause or stop is typed ahead, and it stays for the next key wait.
-    CallerLine* input = s.Input();
-    while (s.pushedBack < 0 && input && input->WaitInput(0)) {
-      int c = input->ReadByte();
-      if (c == CallerLine::kEndOfInput) CarrierLoss();
-      if (c == CallerLine::kNoByte) break;
-      char key = Upper(static_cast<char>(c));
-      if (key == pauseKey) {
-        s.idleSinceMs = s.clock.MonotonicMs();
-        s.idleWarned = false;
-        WaitByte(s.clock.MonotonicMs() + static_cast<int64_t>(s.Setting(2)) * 1000);
-      } else if (key == stopKey && !pauseOnly) {
-        return;
-      } else {
-        s.pushedBack = c;
+  DoorPrint(Message(pauseOnly ? DoorMessage::kShowFilePauseOnlyHead : DoorMessage::kShowFileHead));
+  const std::string& pauseText = Message(DoorMessage::kPauseKey);
+  const std::string& stopText = Message(DoorMessage::kStopKey);
+  char pauseKey = Upper(pauseText.empty() ? 'P' : pauseText[0]);
+  char stopKey = Upper(stopText.empty() ? 'S' : stopText[0]);
+  // The whole file is queued at once and goes out in as few writes as the
+  // line takes; between two writes the kit looks at the keys.
+  o.holdBack = true;
+  struct Release {
+    bool& flag;
+    ~Release() { flag = false; }
+  } release{o.holdBack};
+  Emit(contents);
+  o.fileEnd = o.pending.size();
+  CallerLine* target = Target();
+  int64_t lastProgressMs = s.clock.MonotonicMs();
+  int64_t stuckLimitMs = static_cast<int64_t>(Setting(DoorSetting::kIdleSeconds)) * 1000;
+  while (target && o.sent < o.pending.size()) {
+    long n = target->WriteSome(std::string_view(o.pending).substr(o.sent));
+    if (n == CallerLine::kLineGone) {
+      o.sent = o.pending.size();
+      break;
+    }
+    if (n > 0) {
+      o.sent += static_cast<size_t>(n);
+      lastProgressMs = s.clock.MonotonicMs();
+    }
+    // The keys typed so far: a key other than pause or stop is typed ahead,
+    // and it stays for the next key wait.
+    while (Await(s.clock.MonotonicMs(), Wait::kFileDisplay, false).input) {
+    }
+    Key key;
+    if (s.in.keys.Peek(key) && key.kind == Key::Kind::kChar) {
+      char c = Upper(static_cast<char>(key.code));
+      if (c == pauseKey) {
+        s.in.keys.Take(key);
+        RestartIdleWait();
+        if (AwaitKey(s.clock.MonotonicMs() +
+                         static_cast<int64_t>(Setting(DoorSetting::kPauseSeconds)) * 1000,
+                     Wait::kFileDisplay))
+          s.in.keys.Take(key);  // the key that ends the pause
+        lastProgressMs = s.clock.MonotonicMs();
+        continue;
+      }
+      if (c == stopKey && !pauseOnly) {
+        s.in.keys.Take(key);
+        DropFileRest(o.fileEnd);
+        continue;
       }
     }
+    if (n != 0 || o.sent >= o.pending.size()) continue;
+    if (s.clock.MonotonicMs() - lastProgressMs > stuckLimitMs) CarrierLoss();
+    Await(lastProgressMs + stuckLimitMs + 1, Wait::kFileDisplay, true);
+  }
+  if (o.sent >= o.pending.size()) {
+    o.pending.clear();
+    o.sent = 0;
   }
   CheckTime();
 }
@@ -543,12 +765,12 @@ void DoorKit::DoorExit() {
 void DoorKit::DoorExit(SessionEnd end) {
   State& s = *state_;
   if (s.ended) throw DoorSessionEnd{end};
-  if (s.mode != TerminalMode::kPlain) Emit("\x1b[0m");
-  s.color = Attribute{};
+  if (s.out.mode != TerminalMode::kPlain) Emit("\x1b[0m");
+  s.out.color = Attribute{};
   if (s.local) {
     EmitLocal("\x1b[r\x1b[0m\x1b[2J\x1b[H");
   } else {
-    ShowOnStatusRow(25, CenteredStatusRow(s.Message(17)));
+    ShowOnStatusRow(25, CenteredStatusRow(Message(DoorMessage::kReturningToBbs)));
   }
   EndSession(end);
 }
@@ -557,18 +779,17 @@ void DoorKit::DoorWaitTicks(int ticks) {
   State& s = *state_;
   int64_t deadline = s.clock.MonotonicMs() + TicksToMs(ticks);
   for (;;) {
-    PollChecks(Poll::kTimeOnly);
-    Flush();
-    int64_t now = s.clock.MonotonicMs();
-    if (now >= deadline) return;
-    // No input is read here: keys typed now belong to the next key wait.
-    s.clock.Sleep(std::min<int64_t>(kMaxPollMs, deadline - now));
+    PollChecks(Wait::kTicks);
+    Flush(FlushMode::kBounded);
+    if (s.clock.MonotonicMs() >= deadline) return;
+    // No caller's input is read here: keys typed now belong to the next key wait.
+    Await(deadline, Wait::kTicks, false);
   }
 }
 
 int DoorKit::DoorRunCommand(std::string_view commandLine, const CommandOptions& options) {
   State& s = *state_;
-  Flush();
+  Flush(FlushMode::kBounded);
   if (s.line) s.line->Suspend();
   if (s.console) s.console->Suspend();
   int status = RunCommand(commandLine, options);
@@ -576,7 +797,7 @@ int DoorKit::DoorRunCommand(std::string_view commandLine, const CommandOptions& 
   if (s.console) s.console->Resume();
   // A door run as the child has drawn its own status line and reset the
   // scroll region on leaving; the local screen gets ours back.
-  if (s.StatusShown()) {
+  if (StatusShown()) {
     EmitLocal(ScrollRegion());
     DrawStatusLine();
   }
@@ -585,22 +806,21 @@ int DoorKit::DoorRunCommand(std::string_view commandLine, const CommandOptions& 
 
 void DoorKit::DosShell() {
   State& s = *state_;
-  Emit("\r\n" + s.Message(26) + "\r\n");
+  Emit("\r\n" + Message(DoorMessage::kShellStart) + "\r\n");
   EmitLocal("\x1b[r\x1b[0m\x1b[2J\x1b[H");
-  EmitLocal(LocalScreenTranslator().Translate("\r\n" + s.Message(27)));
-  EmitLocal("\x1b[" + IntText(s.Setting(11)) + ";1H");
-  Flush();
+  EmitLocal(Utf8Screen().Translate("\r\n" + Message(DoorMessage::kShellLocal)));
+  EmitLocal("\x1b[" + IntText(Setting(DoorSetting::kShellRow)) + ";1H");
+  Flush(FlushMode::kBounded);
   if (s.console) s.console->Suspend();
   RunCommand("/bin/sh");
   if (s.console) s.console->Resume();
-  s.settings[14] = 1;
-  if (s.StatusShown()) EmitLocal(ScrollRegion());
+  s.settings[IndexOf(DoorSetting::kAfterShellOrChat)] = 1;
+  if (StatusShown()) EmitLocal(ScrollRegion());
   DrawStatusLine();
   EmitLocal("\x1b[1;1H");
-  s.tracker.Home();
-  s.idleSinceMs = s.clock.MonotonicMs();
-  s.idleWarned = false;
-  DoorPrintLine("\r\n" + s.Message(28) + "\r\n");
+  s.out.tracker.Home();
+  RestartIdleWait();
+  DoorPrintLine("\r\n" + Message(DoorMessage::kShellReturn) + "\r\n");
 }
 
 int DoorNetworkQuery() {

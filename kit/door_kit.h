@@ -4,19 +4,18 @@
 // sysop's keys) at every print and every wait.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "kit/caller_line.h"
+#include "kit/door_settings.h"
 #include "kit/session_end.h"
 #include "platform/clock.h"
 #include "platform/command.h"
-
-using DoorMessages = std::array<std::string, 37>;  // message n is [n - 1]
-using DoorSettings = std::array<int16_t, 20>;      // setting n is [n - 1]
+#include "terminal/line_options.h"
 
 // Thrown to end the program: by DoorExit and by every end the kit itself
 // decides (time used up, inactivity, carrier loss, Alt-H/R/X). The program's
@@ -32,13 +31,23 @@ class DoorKit {
   // `line` replaces the caller's line that DoorSetup would otherwise open
   // (tests pass a scripted line); nullptr means the process's own streams.
   // In local mode the given line is the local console (keyboard and screen).
-  explicit DoorKit(Clock& clock, std::unique_ptr<CallerLine> line = nullptr);
+  // `options` says how the caller's line is spoken (telnet, UTF-8): by
+  // default the environment's for the process's own streams, plain CP437
+  // for a given line.
+  explicit DoorKit(Clock& clock, std::unique_ptr<CallerLine> line = nullptr,
+                   std::optional<LineOptions> options = std::nullopt);
   ~DoorKit();  // restores the terminal on every way out
 
   void DoorSetup(const DoorMessages& messages, const DoorSettings& settings, int portMode,
                  int flowControl, int interruptLine);
   void DoorSetOption(int slot, int value);
+  void DoorSetOption(DoorSetting setting, int value) {
+    DoorSetOption(static_cast<int>(setting), value);
+  }
   void DoorSetText(int slot, const std::string& text);
+  void DoorSetText(DoorMessage message, const std::string& text) {
+    DoorSetText(static_cast<int>(message), text);
+  }
 
   void DoorPrint(std::string_view text);
   void DoorPrintLine(std::string_view text);
@@ -66,37 +75,63 @@ class DoorKit {
 
  private:
   struct State;
+  struct Output;
+  struct Supervision;
+  struct Input;
+
+  // What a wait is for, which says what it looks at: the clock only (a tick
+  // wait, also the sysop's keys in local mode), also the caller's line and
+  // the hang-up signals (a file display), also inactivity (a key wait), or
+  // nothing at all (the last output of a session that is ending).
+  enum class Wait { kTicks, kFileDisplay, kKeyWait, kEnding };
+  // How long output may wait for a line that takes none: a supervised wait
+  // (carrier loss after the inactivity limit), a bounded one that never ends
+  // the session (gives up on a hang-up or after that limit), or the ending's
+  // (gives up after a second).
+  enum class FlushMode { kSupervised, kBounded, kEnding };
 
   // Output: to the caller (and the local screen's view of it), to the local
-  // screen only, and out of the buffers at a wait.
+  // screen only, and out of the buffer.
   void Emit(std::string_view bytes);
   void EmitLocal(std::string_view ansiBytes);
-  void Flush();
+  void Flush(FlushMode mode);
+  void DropFileRest(size_t fileEnd);
   void DrawStatusLine();
   void ShowOnStatusRow(int row, const std::string& text);
   std::string TimeField() const;
   std::string ScrollRegion() const;
 
   // Supervision: every print runs CheckTime, every wait runs PollChecks.
-  int64_t SecondsLeft() const;
+  int64_t SecondsLeftAt(int64_t ms) const;
+  int32_t MinutesLeftAt(int64_t ms) const;
   int32_t MinutesLeftNow() const;
+  bool TimeEventAt(int64_t ms) const;
+  int64_t NextTimeEventMs() const;
+  int64_t NextSupervisionMs(Wait wait) const;
   void CheckTime();
-  // What a wait looks at: the clock only (tick waits), also the line and
-  // the signals (file display), also inactivity (key waits).
-  enum class Poll { kTimeOnly, kLine, kKeyWait };
-  void PollChecks(Poll poll);
+  void PollChecks(Wait wait);
   [[noreturn]] void CarrierLoss();
   void HangUp();
   [[noreturn]] void EndSession(SessionEnd end);
   void Restore();
   void DosShell();
   void SysopKey(char letter);
+  void RestartIdleWait();
 
-  // Input: one byte after a supervised wait (kTimeoutKey once `deadlineMs` passed),
-  // and whole keys decoded from it.
-  int WaitByte(int64_t deadlineMs);
-  int NextByte(int64_t deadlineMs);  // the byte held back first, else WaitByte
+  // Input: one supervised wait on the line until `deadlineMs` (its input
+  // read and decoded when the wait looks at it), and whole keys.
+  CallerLine::Ready Await(int64_t deadlineMs, Wait wait, bool wantOutput);
+  bool ReadsInput(Wait wait) const;
+  void ReadInputByte(Wait wait);
+  void TakeSysopKeys();
   std::string ReadKey();
+  // Waits until a key is decoded or `deadlineMs` passes.
+  bool AwaitKey(int64_t deadlineMs, Wait wait);
+
+  const std::string& Message(DoorMessage message) const;
+  int Setting(DoorSetting setting) const;
+  CallerLine* Target() const;
+  bool StatusShown() const;
 
   std::unique_ptr<State> state_;
 };

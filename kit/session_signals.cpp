@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
+
+#include "terminal/raw_mode.h"
 
 namespace {
 
@@ -18,10 +21,6 @@ struct SignalState {
   int wakeRead = -1;
   int wakeWrite = -1;
   bool installed = false;
-  struct Saved {
-    volatile sig_atomic_t fd = -1;
-    struct termios modes;
-  } saved[2];
 };
 
 SignalState& State() {
@@ -40,11 +39,13 @@ void NoteHangup(int) {
   errno = saved;
 }
 
-void RestoreAndDie(int signo) {
-  for (auto& s : State().saved)
-    if (s.fd >= 0) tcsetattr(s.fd, TCSANOW, &s.modes);
-  signal(signo, SIG_DFL);
-  raise(signo);
+// A door whose parent has gone (the launcher killed) must not play on:
+// the kernel sends SIGHUP when it goes. A parent that went before the
+// request was made shows as a changed parent process id.
+void WatchParent() {
+  pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGHUP);
+  if (getppid() != parent) NoteHangup(SIGHUP);
 }
 
 }  // namespace
@@ -63,13 +64,10 @@ void InstallSessionSignals() {
   sigemptyset(&note.sa_mask);
   note.sa_flags = 0;  // no SA_RESTART: a blocked poll() returns at once
   for (int signo : {SIGHUP, SIGTERM, SIGINT}) sigaction(signo, &note, nullptr);
-  struct sigaction fatal {};
-  fatal.sa_handler = RestoreAndDie;
-  sigemptyset(&fatal.sa_mask);
-  for (int signo : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT})
-    sigaction(signo, &fatal, nullptr);
+  RestoreTerminalsOnFatalSignals();
   // A caller who has gone is seen as a failed write, not a killed process.
   signal(SIGPIPE, SIG_IGN);
+  WatchParent();
 }
 
 int HangupWakeFd() {
@@ -78,19 +76,4 @@ int HangupWakeFd() {
 
 bool HangupSignalled() {
   return State().hangup != 0;
-}
-
-void RememberTerminalModes(int fd, const struct termios& modes) {
-  for (auto& s : State().saved) {
-    if (s.fd < 0 || s.fd == fd) {
-      s.modes = modes;
-      s.fd = fd;
-      return;
-    }
-  }
-}
-
-void ForgetTerminalModes(int fd) {
-  for (auto& s : State().saved)
-    if (s.fd == fd) s.fd = -1;
 }

@@ -13,7 +13,7 @@
 namespace {
 
 std::string BankScreen(const std::string& hand, const std::string& bank) {
-  return "\x1b[0m\x1b[2J\x1b[1m\x1b[37m   Wyrmhold - \x1b[0m\x1b[32mBank\r\n"
+  return "\x1b[0m\x1b[2J\x1b[H\x1b[1m\x1b[37m   Wyrmhold - \x1b[0m\x1b[32mBank\r\n"
          "\x1b[34m-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=\r\n"
          "\x1b[32m  A polite clerk approaches.  \x1b[35mCan I help you sir?\r\n"
          "\x1b[32m\r\n"
@@ -61,7 +61,7 @@ TEST(Bank, DepositScreenAndBooking) {
   g.player().goldInBank = 20;
   const std::string out = g.Run("D1\rR", VisitBank);
   const std::string transaction =
-      "\x1b[0m\x1b[2J\x1b[1m\x1b[37m\r\n"
+      "\x1b[0m\x1b[2J\x1b[H\x1b[1m\x1b[37m\r\n"
       "  Ye Ole Bank \r\n"
       "\x1b[0m\x1b[35m" +
       std::string(

@@ -104,7 +104,7 @@ TEST(SettleHand, EveryOutcomeByItsOrder) {
       SettleHand(v);
     });
     EXPECT_FALSE(g.ended()) << c.name;
-    EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[1m\x1b[34m" + At(12, 3) + c.shown) << c.name;
+    EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[H\x1b[1m\x1b[34m" + At(12, 3) + c.shown) << c.name;
     EXPECT_EQ(g.player().goldInHand, c.goldAfter) << c.name;
     EXPECT_EQ(visit.tableWager, c.wagerAfter) << c.name;
     // The hand's gold and its totals are saved at once.
@@ -231,7 +231,7 @@ TEST(MaxWagerText, TheLargestWagerTheChecksAllow) {
 }
 
 std::string Entrance(const std::string& limit) {
-  return "\x1b[0m\x1b[2J\x1b[1m\x1b[37m\r\n"
+  return "\x1b[0m\x1b[2J\x1b[H\x1b[1m\x1b[37m\r\n"
          "  Ember Wyvern Casino - \x1b[0;32mBlack Jack Table\x1b[31m\x1b[0m\x1b[32m" +
          limit +
          "\r\n"
@@ -253,7 +253,7 @@ const std::string kEntranceMenu =
     "  Your Command, Bob?  :\r\n";
 
 std::string Header(const std::string& limit) {
-  return "\x1b[0m\x1b[2J\x1b[1m\x1b[37m  Ember Wyvern Casino - \x1b[0;32mBlack Jack "
+  return "\x1b[0m\x1b[2J\x1b[H\x1b[1m\x1b[37m  Ember Wyvern Casino - \x1b[0;32mBlack Jack "
          "Table\x1b[31m\x1b[0m\x1b[32m" +
          limit +
          "\r\n"

@@ -119,7 +119,7 @@ TEST(CardPictures, FacesAndBackByteForByte) {
         DrawCardFace(visit.kit, c.row, c.offset, c.rank, c.suit);
       }
     });
-    EXPECT_EQ(out, "\x1b[0m\x1b[2J" + At(c.row, 1) + c.colour + c.expected) << c.name;
+    EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[H" + At(c.row, 1) + c.colour + c.expected) << c.name;
   }
 }
 

@@ -145,7 +145,7 @@ TEST(PayHand, NameResultAndGold) {
       PayHand(v, c.evaluation);
     });
     EXPECT_FALSE(g.ended()) << c.shown;
-    EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[1m\x1b[33m" + At(20, 3) + c.shown) << c.shown;
+    EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[H\x1b[1m\x1b[33m" + At(20, 3) + c.shown) << c.shown;
     EXPECT_EQ(g.player().goldInHand, c.goldAfter) << c.shown;
     // The hand's gold and its totals are saved at once.
     const CasinoPlayer saved = g.SavedRecord();
@@ -170,7 +170,7 @@ TEST(PayHand, AZeroPayFigureLosesTheWagerUnderAWinLine) {
 std::string PayTableScreen(const std::string& limit, const std::string& pairLine) {
   // White is set before the screen is cleared, so the clear's reset leaves
   // the title in the terminal's default colour.
-  return "\x1b[1m\x1b[37m\x1b[0m\x1b[2J  Ember Wyvern Casino -\x1b[32m Draw "
+  return "\x1b[1m\x1b[37m\x1b[0m\x1b[2J\x1b[H  Ember Wyvern Casino -\x1b[32m Draw "
          "Poker\x1b[31m\x1b[32m" +
          limit +
          "\r\n\x1b[35m-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-"
@@ -216,7 +216,8 @@ TEST(DrawPoker, PayTableScreenAndLeavingWithZero) {
       PlayDrawPoker(v);
     });
     EXPECT_FALSE(g.ended()) << c.minWinningPair;
-    EXPECT_EQ(out, "\x1b[0m\x1b[2J" + c.expected + kGoldLine + BetPrompt("0")) << c.minWinningPair;
+    EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[H" + c.expected + kGoldLine + BetPrompt("0"))
+        << c.minWinningPair;
   }
 }
 

@@ -71,7 +71,7 @@ TEST(Lottery, NoTicketStillShowsTheDraw) {
     std::string numbers;
     for (int n : drawn) numbers += " " + std::to_string(n);
     EXPECT_EQ(out,
-              "\x1b[1m\x1b[37m\x1b[0m\x1b[2JEmber Wyvern Casino - \x1b[0;32mLottery\r\n"
+              "\x1b[1m\x1b[37m\x1b[0m\x1b[2J\x1b[HEmber Wyvern Casino - \x1b[0;32mLottery\r\n"
               "\x1b[0;35m-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=\r\n"
               "\x1b[0;32m\r\n"
               "Lottery Tickets cost 10 coins each.\r\n"

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string kGreeting = "\x1b[0m\x1b[2JHello John O'Brien-Smith Jr.\r\nCommand? ";
+const std::string kGreeting = "\x1b[0m\x1b[2J\x1b[HHello John O'Brien-Smith Jr.\r\nCommand? ";
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), ::tolower);

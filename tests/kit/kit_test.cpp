@@ -77,7 +77,7 @@ TEST(DoorKitOutput, BytesOfEachOperationPerMode) {
          k.DoorColor(7, 0);
          k.DoorColor(2, 0);
        },
-       "\x1b[1m\x1b[33m\x1b[44m\x1b[0m\x1b[2J\x1b[32m\x1b[0m"},
+       "\x1b[1m\x1b[33m\x1b[44m\x1b[0m\x1b[2J\x1b[H\x1b[32m\x1b[0m"},
       {"colour repeated sends nothing", "1",
        [](DoorKit& k) {
          k.DoorColor(2, 0);
@@ -259,17 +259,29 @@ TEST_F(ShowFileTest, SendsTheBytesAsTheyAre) {
   EXPECT_EQ(s.line->output(), "\fPress P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
 }
 
+TEST_F(ShowFileTest, TheWholeFileGoesOutInOneWriteWhenTheLineTakesIt) {
+  WriteFileBytes("big.txt", std::string(100000, 'z'));
+  Session s;
+  s.kit->DoorShowFile("big.txt", 0);
+  EXPECT_EQ(s.line->writeCount(), 1);
+  EXPECT_EQ(s.Count("z"), 100000u);
+}
+
+// Between two pieces the line takes, the keys are looked at.
 TEST_F(ShowFileTest, StopKeyEndsTheDisplayButNotWithPauseOnly) {
   std::string big(10000, 'z');
   WriteFileBytes("big.txt", big);
   {
     Session s;
+    s.line->TakeAtMost(1024);
     s.line->Type("s");
     s.kit->DoorShowFile("big.txt", 0);
-    EXPECT_LT(s.line->output().size(), 2000u);
+    s.kit->DoorWaitTicks(0);
+    EXPECT_EQ(s.line->output().size(), 1024u) << "the first piece only";
   }
   {
     Session s;
+    s.line->TakeAtMost(1024);
     s.line->Type("s");
     s.kit->DoorShowFile("big.txt", 1);
     s.kit->DoorWaitTicks(0);
@@ -333,14 +345,15 @@ TEST(DoorKitSupervision, TimeLimitEndsAtAPrint) {
   EXPECT_NE(s.line->output().find("x\a" + kTimeUp), std::string::npos);
 }
 
-TEST(DoorKitSupervision, MinutesWithoutDigitsEndAboutASecondAfterSetUp) {
+// 0 minutes grant -18 ticks: the seconds left fall below -1 once 10 ticks
+// have passed, 550 ms after set-up, and the waiting kit wakes right then.
+TEST(DoorKitSupervision, MinutesWithoutDigitsEndJustAfterSetUp) {
   for (const char* minutes : {"abc", ""}) {
     Session s("1", minutes);
     int code = s.RunUntilEnd([&] { s.kit->DoorGetKey(); });
     EXPECT_EQ(code, ExitStatusOf(SessionEnd::kTime));
     EXPECT_NE(s.line->output().find(kTimeUp), std::string::npos) << minutes;
-    EXPECT_GE(s.clock.MonotonicMs(), 900) << minutes;
-    EXPECT_LE(s.clock.MonotonicMs(), 2100) << minutes;
+    EXPECT_EQ(s.clock.MonotonicMs(), 550) << minutes;
   }
 }
 

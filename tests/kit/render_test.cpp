@@ -77,8 +77,8 @@ TEST(CenterPrefix, EachMode) {
   EXPECT_EQ(CenterPrefix(TerminalMode::kPlain, 7, 80), "\r");
 }
 
-TEST(ClearScreenBytes, AnsiResetsAndClearsOthersFormFeed) {
-  EXPECT_EQ(ClearScreenBytes(TerminalMode::kAnsi), "\x1b[0m\x1b[2J");
+TEST(ClearScreenBytes, AnsiResetsClearsAndHomesOthersFormFeed) {
+  EXPECT_EQ(ClearScreenBytes(TerminalMode::kAnsi), "\x1b[0m\x1b[2J\x1b[H");
   EXPECT_EQ(ClearScreenBytes(TerminalMode::kAvatar), "\f");
   EXPECT_EQ(ClearScreenBytes(TerminalMode::kPlain), "\f");
 }
@@ -90,63 +90,6 @@ TEST(TerminalModeOf, GraphicsModeTexts) {
   EXPECT_EQ(TerminalModeOf("1"), TerminalMode::kAnsi);
   EXPECT_EQ(TerminalModeOf("2"), TerminalMode::kAvatar);
   EXPECT_EQ(TerminalModeOf("7"), TerminalMode::kAvatar);
-}
-
-TEST(CursorTracker, FollowsTextAndSequences) {
-  CursorTracker t;
-  t.Follow("abc");
-  EXPECT_EQ(t.cursor().column, 4);
-  t.Follow("\r\n");
-  EXPECT_EQ(t.cursor().row, 2);
-  EXPECT_EQ(t.cursor().column, 1);
-  t.Follow("\x1b[10;20H\x1b[0;32mX");
-  EXPECT_EQ(t.cursor().row, 10);
-  EXPECT_EQ(t.cursor().column, 21);
-  t.Follow("\b\b");
-  EXPECT_EQ(t.cursor().column, 19);
-  t.Follow("\x1b[1");  // a sequence split over two sends
-  t.Follow("2;5H");
-  EXPECT_EQ(t.cursor().row, 12);
-  EXPECT_EQ(t.cursor().column, 5);
-  t.Follow(Avt({22, 8, 3, 4}));
-  EXPECT_EQ(t.cursor().row, 3);
-  EXPECT_EQ(t.cursor().column, 4);
-  t.Follow("\f");
-  EXPECT_EQ(t.cursor().row, 1);
-  EXPECT_EQ(t.cursor().column, 1);
-  t.Follow(std::string(80, 'x') + "y");  // the 81st character wraps
-  EXPECT_EQ(t.cursor().row, 2);
-  EXPECT_EQ(t.cursor().column, 2);
-  t.Follow(std::string(40, '\n'));  // scrolling keeps the cursor on the last text row
-  EXPECT_EQ(t.cursor().row, 23);
-  t.Follow("\x1b[2J");
-  EXPECT_EQ(t.cursor().row, 1);
-
-  CursorTracker ansi(23, false);  // bytes 22 and 25 are characters here
-  ansi.Follow(Avt({22, 8, 3, 4}));
-  EXPECT_EQ(ansi.cursor().row, 1);
-  EXPECT_EQ(ansi.cursor().column, 3);
-}
-
-TEST(LocalScreenTranslator, Cp437AvatarAndClears) {
-  LocalScreenTranslator t;
-  EXPECT_EQ(t.Translate("\x03\x04\x05\x06"), "♥♦♣♠");
-  EXPECT_EQ(t.Translate("\xc4\xb3\xdb\xb0"), "─│█░");
-  EXPECT_EQ(t.Translate("a\r\nb\b\a"), "a\r\nb\b\a");
-  EXPECT_EQ(t.Translate("\x1b[0;32mgreen"), "\x1b[0;32mgreen");
-  EXPECT_FALSE(t.TakeCleared());
-  EXPECT_EQ(t.Translate(Avt({22, 1, 0x1e})), "\x1b[0;1;33;44m");
-  EXPECT_EQ(t.Translate(Avt({22, 8, 5})), "");  // split: the column comes next
-  EXPECT_EQ(t.Translate(Avt({10})), "\x1b[5;10H");
-  EXPECT_EQ(t.Translate(Avt({25, 'x', 3})), "xxx");
-  EXPECT_EQ(t.Translate("\f"), "\x1b[2J\x1b[H");
-  EXPECT_TRUE(t.TakeCleared());
-  EXPECT_FALSE(t.TakeCleared());
-  EXPECT_EQ(t.Translate("\x1b[2J"), "\x1b[2J\x1b[H");
-  EXPECT_TRUE(t.TakeCleared());
-
-  LocalScreenTranslator ansiOnly(false);
-  EXPECT_EQ(ansiOnly.Translate(Avt({22})), "▬");
 }
 
 TEST(StatusRows, FieldsAtTheirColumns) {

@@ -1,25 +1,26 @@
 # Fails when a source file includes a project header from a folder its own
 # folder may not depend on. Layers only point down: the programs, then door/
-# and kit/, then shared/, then platform/. The host game and the casino share
-# formats in shared/, never each other's code. zendel, the package's one
-# program, uses platform/ only.
+# and kit/, then shared/ and terminal/ (the terminal core), then platform/.
+# The host game and the casino share formats in shared/, never each other's
+# code. zendel, the package's one program, uses platform/ only.
 #
 #   cmake -DSOURCE_DIR=<top of the tree> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.20)
 
 set(allowed_platform platform)
 set(allowed_shared shared platform)
-set(allowed_kit kit platform)
+set(allowed_terminal terminal platform)
+set(allowed_kit kit terminal platform)
 set(allowed_door door kit shared platform)
 set(allowed_bridge bridge shared platform)
 set(allowed_casino casino door kit shared platform)
 set(allowed_launcher launcher door kit shared platform)
-set(allowed_sysop sysop kit shared platform)
-set(allowed_host host door kit shared platform)
+set(allowed_sysop sysop kit terminal shared platform)
+set(allowed_host host door kit terminal shared platform)
 set(allowed_package package platform)
 
 set(failures "")
-foreach(folder platform shared kit door bridge casino launcher sysop host package)
+foreach(folder platform shared terminal kit door bridge casino launcher sysop host package)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
   foreach(source ${sources})
     file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")

@@ -1,0 +1,10 @@
+// How the caller's line is to be spoken, from the environment the BBS (or
+// the sysop's wrapper) gives the door; children inherit it.
+#pragma once
+
+struct LineOptions {
+  bool telnet = false;  // EWCASINO_TELNET=1: a raw telnet connection
+  bool utf8 = false;    // EWCASINO_CHARSET=UTF-8: the caller's terminal decodes UTF-8
+};
+
+LineOptions LineOptionsFromEnvironment();
