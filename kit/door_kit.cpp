@@ -56,6 +56,9 @@ struct DoorKit::Output {
   bool flushing = false;
   bool holdBack = false;  // a file display writes its own pieces
   size_t fileEnd = 0;     // where the file being displayed ends in `pending`
+  // Since when the line has taken nothing (-1: it takes what it is given),
+  // shared by every wait for the line, nested ones included.
+  int64_t stalledSinceMs = -1;
 };
 
 // The session clock, the time limit, inactivity and the carrier.
@@ -182,7 +185,6 @@ void DoorKit::Flush(FlushMode mode) {
   Wait wait = mode == FlushMode::kSupervised ? Wait::kFileDisplay
               : mode == FlushMode::kBounded  ? Wait::kTicks
                                              : Wait::kEnding;
-  int64_t lastProgressMs = s.clock.MonotonicMs();
   while (o.sent < o.pending.size()) {
     long n = target->WriteSome(std::string_view(o.pending).substr(o.sent));
     if (n == CallerLine::kLineGone) {
@@ -191,17 +193,18 @@ void DoorKit::Flush(FlushMode mode) {
     }
     if (n > 0) {
       o.sent += static_cast<size_t>(n);
-      lastProgressMs = s.clock.MonotonicMs();
+      o.stalledSinceMs = -1;
       continue;
     }
     // The line takes nothing now: wait until it does, supervised.
+    if (o.stalledSinceMs < 0) o.stalledSinceMs = s.clock.MonotonicMs();
     bool givesUp = mode != FlushMode::kSupervised && HangupSignalled();
-    if (givesUp || s.clock.MonotonicMs() - lastProgressMs > stuckLimitMs) {
+    if (givesUp || s.clock.MonotonicMs() - o.stalledSinceMs > stuckLimitMs) {
       if (mode == FlushMode::kSupervised) CarrierLoss();
       o.sent = o.pending.size();
       return;
     }
-    Await(lastProgressMs + stuckLimitMs + 1, wait, true);
+    Await(o.stalledSinceMs + stuckLimitMs + 1, wait, true);
   }
 }
 
@@ -344,7 +347,7 @@ void DoorKit::PollChecks(Wait wait) {
   }
   if (idleMs > limitMs) {
     Emit(Message(DoorMessage::kIdleHangUp) + "\r\n");
-    Flush(FlushMode::kBounded);
+    Flush(FlushMode::kEnding);
     s.clock.Sleep(TicksToMs(54));
     HangUp();
     DoorExit(SessionEnd::kIdle);
@@ -366,7 +369,8 @@ void DoorKit::CarrierLoss() {
 void DoorKit::HangUp() {
   State& s = *state_;
   ShowOnStatusRow(25, CenteredStatusRow(Message(DoorMessage::kHangingUp)));
-  Flush(FlushMode::kBounded);
+  // The session ends right after: a line that takes nothing is not waited for.
+  Flush(FlushMode::kEnding);
   if (!s.local && s.line && s.line->HasDtr()) {
     s.line->SetDtr(false);
     s.clock.Sleep(TicksToMs(Setting(DoorSetting::kHangUpTicks)));
@@ -707,7 +711,6 @@ void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
   Emit(contents);
   o.fileEnd = o.pending.size();
   CallerLine* target = Target();
-  int64_t lastProgressMs = s.clock.MonotonicMs();
   int64_t stuckLimitMs = static_cast<int64_t>(Setting(DoorSetting::kIdleSeconds)) * 1000;
   while (target && o.sent < o.pending.size()) {
     long n = target->WriteSome(std::string_view(o.pending).substr(o.sent));
@@ -717,7 +720,7 @@ void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
     }
     if (n > 0) {
       o.sent += static_cast<size_t>(n);
-      lastProgressMs = s.clock.MonotonicMs();
+      o.stalledSinceMs = -1;
     }
     // The keys typed so far: a key other than pause or stop is typed ahead,
     // and it stays for the next key wait.
@@ -733,7 +736,7 @@ void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
                          static_cast<int64_t>(Setting(DoorSetting::kPauseSeconds)) * 1000,
                      Wait::kFileDisplay))
           s.in.keys.Take(key);  // the key that ends the pause
-        lastProgressMs = s.clock.MonotonicMs();
+        o.stalledSinceMs = -1;
         continue;
       }
       if (c == stopKey && !pauseOnly) {
@@ -743,8 +746,9 @@ void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
       }
     }
     if (n != 0 || o.sent >= o.pending.size()) continue;
-    if (s.clock.MonotonicMs() - lastProgressMs > stuckLimitMs) CarrierLoss();
-    Await(lastProgressMs + stuckLimitMs + 1, Wait::kFileDisplay, true);
+    if (o.stalledSinceMs < 0) o.stalledSinceMs = s.clock.MonotonicMs();
+    if (s.clock.MonotonicMs() - o.stalledSinceMs > stuckLimitMs) CarrierLoss();
+    Await(o.stalledSinceMs + stuckLimitMs + 1, Wait::kFileDisplay, true);
   }
   if (o.sent >= o.pending.size()) {
     o.pending.clear();

@@ -397,6 +397,46 @@ TEST(DoorKitSupervision, EndOfInputIsCarrierLoss) {
   EXPECT_LT(s.clock.MonotonicMs(), 100);
 }
 
+// A caller whose line takes nothing more (a dead connection with its
+// buffers full): the door still ends, on time or as on carrier loss.
+TEST(DoorKitSupervision, ALineThatTakesNoOutputCannotHangTheDoor) {
+  struct Case {
+    const char* name;
+    std::string minutes;
+    SessionEnd end;
+    int64_t fromMs, toMs;
+  } cases[] = {
+      {"no output taken for the inactivity limit is carrier loss", "20", SessionEnd::kCarrier,
+       120000, 121000},
+      {"the time limit still ends the session", "1", SessionEnd::kTime, 59000, 61000},
+  };
+  for (const Case& c : cases) {
+    Session s("1", c.minutes);
+    s.line->TakeAtMost(0);
+    int code = s.RunUntilEnd([&] {
+      s.kit->DoorPrintLine("Your Command?");
+      s.kit->DoorGetKey();
+    });
+    EXPECT_EQ(code, ExitStatusOf(c.end)) << c.name;
+    EXPECT_GE(s.clock.MonotonicMs(), c.fromMs) << c.name;
+    EXPECT_LE(s.clock.MonotonicMs(), c.toMs) << c.name;
+  }
+}
+
+TEST(DoorKitSupervision, AnIdlePromptWakesOnlyWhenTheKitMustAct) {
+  // Remote: once for the inactivity warning, once for the hang-up.
+  Session remote;
+  int code = remote.RunUntilEnd([&] { remote.kit->DoorGetKey(); });
+  EXPECT_EQ(code, ExitStatusOf(SessionEnd::kIdle));
+  EXPECT_EQ(remote.line->sleeps(), 2);
+  // Local: the status line's time field also changes once a minute.
+  Session local("1", "20", "0");
+  code = local.RunUntilEnd([&] { local.kit->DoorGetKey(); });
+  EXPECT_EQ(code, ExitStatusOf(SessionEnd::kIdle));
+  EXPECT_LE(local.line->sleeps(), 5);
+  EXPECT_EQ(local.Count(" 18 min. "), 1u) << "the minute shown as it changes";
+}
+
 // Local mode: the scripted line is the local console.
 TEST(DoorKitLocal, StatusLineOnRows24And25) {
   Session s("1", "20", "0");
@@ -524,6 +564,31 @@ TEST(DoorKitLocal, EscapeAloneAndTerminalKeys) {
   EXPECT_EQ(s.kit->DoorGetKey(), std::string("\0\x3b", 2));
   EXPECT_EQ(s.kit->DoorGetKey(), "\x1b");
   EXPECT_EQ(s.kit->DoorGetKey(), "1");
+}
+
+// The sysop's keys act during a file display as at a key wait: at once, and
+// taken out of the input.
+TEST_F(ShowFileTest, LocalAltXEndsTheDoorDuringTheDisplayPausedOrNot) {
+  WriteFileBytes("big.txt", std::string(10000, 'z'));
+  {
+    Session s("1", "20", "0");
+    s.line->TakeAtMost(1024);
+    s.line->Type("\x1bx");
+    int code = s.RunUntilEnd([&] { s.kit->DoorShowFile("big.txt", 0); });
+    EXPECT_EQ(code, ExitStatusOf(SessionEnd::kSysop));
+    EXPECT_LT(s.Count("z"), 2000u) << "the rest of the file is not shown";
+  }
+  {
+    Session s("1", "20", "0");
+    s.line->TakeAtMost(1024);
+    s.line->Type("p");
+    s.line->Type("\x1bx", 1000);
+    int64_t before = s.clock.MonotonicMs();
+    int code = s.RunUntilEnd([&] { s.kit->DoorShowFile("big.txt", 0); });
+    EXPECT_EQ(code, ExitStatusOf(SessionEnd::kSysop));
+    EXPECT_LT(s.clock.MonotonicMs() - before, 1100) << "not at the end of the 15-second pause";
+    EXPECT_EQ(s.line->pendingKeys(), 0u) << "the x is no answer to the next prompt";
+  }
 }
 
 TEST(DoorKitLocal, LocalScreenShowsCp437AsUtf8) {
