@@ -1,7 +1,8 @@
 #include "host/host_game.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,8 @@
 #include "platform/write_all.h"
 #include "shared/colour_codes.h"
 #include "shared/layouts.h"
+#include "terminal/keys.h"
+#include "terminal/raw_mode.h"
 
 namespace {
 
@@ -78,25 +81,63 @@ class Screen {
   std::string pending_;
 };
 
-// One key, read as a single byte so that nothing of what follows is taken
-// from the caller's input. A terminal is put in key-at-a-time mode for the
-// read only. False at the end of the input.
-bool ReadKey(char& key) {
-  termios saved{};
-  bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (terminal) {
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+// The caller's keys. The host's policy: key at a time without echo while it
+// waits on its menu, Ctrl-C left to signal (the host is no door), and the
+// terminal in its normal mode while a module runs. Bytes are read one at a
+// time, so that nothing after the key the host needs is taken from the
+// caller's input; a cursor or function key is one key that picks nothing.
+class Keyboard {
+ public:
+  Keyboard() : raw_(STDIN_FILENO, RawModePolicy{true, true, false}) {
+    if (raw_.IsTerminal()) {
+      RestoreTerminalsOnSignals({SIGINT, SIGTERM, SIGHUP});
+      RestoreTerminalsOnFatalSignals();
+    }
   }
-  ssize_t n;
-  do n = read(STDIN_FILENO, &key, 1);
-  while (n < 0 && errno == EINTR);
-  if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  return n == 1;
-}
+
+  // The next character key; false at the end of the input.
+  bool ReadKey(char& key) {
+    Key decoded;
+    for (;;) {
+      while (keys_.Take(decoded)) {
+        if (decoded.kind != Key::Kind::kChar) continue;
+        key = static_cast<char>(decoded.code);
+        return true;
+      }
+      int b = ReadByte(keys_.Waiting() ? kSequenceWaitMs : -1);
+      if (b == kEnded) return false;
+      if (b == kTimeout)
+        keys_.Quiet();
+      else
+        keys_.Feed(static_cast<unsigned char>(b));
+    }
+  }
+
+  RawMode& raw() { return raw_; }
+
+ private:
+  static constexpr int kSequenceWaitMs = 50;
+  static constexpr int kEnded = -1;
+  static constexpr int kTimeout = -2;
+
+  static int ReadByte(int timeoutMs) {
+    for (;;) {
+      struct pollfd p {
+        STDIN_FILENO, POLLIN, 0
+      };
+      int ready = poll(&p, 1, timeoutMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) return kTimeout;
+      unsigned char c;
+      ssize_t n = read(STDIN_FILENO, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      return n == 1 ? c : kEnded;
+    }
+  }
+
+  RawMode raw_;
+  KeyDecoder keys_;
+};
 
 void ShowAddOnList(Screen& screen, const std::vector<AddOnEntry>& entries) {
   screen.Line();
@@ -202,6 +243,7 @@ std::string HostColourText(const std::string& text) {
 
 int PlayHostGame(const HostGame& game) {
   Screen screen;
+  Keyboard keyboard;
   HostPlayerRecord record = ReadPlayer(game);
   WriteTextLines(JoinPath(game.hostDir, InfoFileName(game)), InfoFileLines(game, record));
   screen.Print("\x1b[0m\x1b[2J\x1b[H");
@@ -212,7 +254,7 @@ int PlayHostGame(const HostGame& game) {
     char key = 0;
     size_t choice = 0;
     while (choice == 0) {
-      if (!ReadKey(key)) return 0;  // the caller has gone
+      if (!keyboard.ReadKey(key)) return 0;  // the caller has gone
       if (key == 'q' || key == 'Q') {
         screen.Line(std::string(1, key));
         screen.Line("Farewell.");
@@ -225,7 +267,9 @@ int PlayHostGame(const HostGame& game) {
     screen.Line(std::string(1, key));
     screen.Flush();
     size_t newsBefore = NewsLineCount(game);
+    keyboard.raw().Suspend();
     RunCommand(EntryCommand(entries[choice - 1], game.nodeNumber));
+    keyboard.raw().Resume();
     // The batch file changes directory as it goes; the host lives in its own.
     if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
     ShowReturn(screen, game, newsBefore);

@@ -10,58 +10,25 @@
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/write_all.h"
+#include "terminal/pc_colours.h"
 
 namespace {
 
-constexpr int kEscape = 27;
 constexpr int kSequenceWaitMs = 50;  // the rest of a terminal sequence follows within this
 constexpr size_t kMaxEntry = 255;
 
-// The terminal mode to restore from a signal handler, which can reach no
-// Console; set only while the keyboard is in raw mode.
-termios restoreMode;
-volatile sig_atomic_t restoreNeeded = 0;
-
-void RestoreOnSignal(int signalNumber) {
-  if (restoreNeeded) tcsetattr(STDIN_FILENO, TCSANOW, &restoreMode);
-  const char reset[] = "\x1b[0m\r\n";
-  ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
-  (void)ignored;
-  signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
-}
-
-// PC colour order to ANSI colour order.
-constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 }  // namespace
 
-Console::Console() {
-  keyboardIsTerminal_ = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedMode_) == 0;
-  if (!keyboardIsTerminal_) return;
-  restoreMode = savedMode_;
-  restoreNeeded = 1;
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    // A signal the utility was started with ignored stays ignored.
-    if (signal(s, RestoreOnSignal) == SIG_IGN) signal(s, SIG_IGN);
-  }
-  termios raw = savedMode_;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IXON);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // a stopped utility would leave the keyboard raw
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+Console::Console()
+    : keyboard_(STDIN_FILENO, RawModePolicy{true, true, false}, "\x1b[0m\r\n", STDOUT_FILENO) {
+  // Ctrl-C, a hang-up or a kill puts the keyboard back before the utility ends.
+  if (keyboard_.IsTerminal()) RestoreTerminalsOnSignals({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
 }
 
 Console::~Console() {
   out_ += "\x1b[0m";
   if (!atLineStart_) out_ += "\r\n";
   Flush();
-  if (keyboardIsTerminal_) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &savedMode_);
-    restoreNeeded = 0;
-  }
 }
 
 void Console::Write(std::string_view text) {
@@ -79,9 +46,7 @@ void Console::WriteLine(std::string_view text) {
 void Console::SetColor(int color) {
   if (color == color_) return;
   color_ = color;
-  out_ += color >= 8 ? "\x1b[1;3" : "\x1b[0;3";
-  out_ += static_cast<char>('0' + kAnsiColor[color & 7]);
-  out_ += 'm';
+  out_ += ForegroundSgr(color);
 }
 
 void Console::Locate(int row, int column) {
@@ -119,39 +84,24 @@ int Console::ReadByte(int timeoutMs) {
   }
 }
 
-// The next byte, with a LF or NUL right after a CR dropped: Enter may arrive
-// as CR, LF, CR LF or CR NUL.
-int Console::NextByte() {
-  if (pushedBack_ >= 0) {
-    int b = pushedBack_;
-    pushedBack_ = -1;
-    return b;
-  }
-  for (;;) {
-    int b = ReadByte(-1);
-    bool dropped = lastWasCr_ && (b == '\n' || b == 0);
-    lastWasCr_ = b == '\r';
-    if (!dropped) return b;
-  }
-}
-
 std::string Console::ReadKey() {
   Flush();
-  int b = NextByte();
-  if (b != kEscape) return std::string(1, static_cast<char>(b));
-  int next = ReadByte(kSequenceWaitMs);
-  if (next == '[' || next == 'O') {
-    // Swallow the sequence up to its final byte so that none of it is taken
-    // for a menu key.
-    int c = ReadByte(kSequenceWaitMs);
-    while (next == '[' && c >= 0x20 && c < 0x40) c = ReadByte(kSequenceWaitMs);
-    return std::string(1, '\0');
+  Key key;
+  while (!keys_.Take(key)) {
+    int b = ReadByte(keys_.Waiting() ? kSequenceWaitMs : -1);
+    if (b < 0)
+      keys_.Quiet();
+    else
+      keys_.Feed(static_cast<unsigned char>(b));
   }
-  if (next >= 0) {
-    pushedBack_ = next;
-    lastWasCr_ = next == '\r';
+  switch (key.kind) {
+    case Key::Kind::kChar:
+      return std::string(1, static_cast<char>(key.code));
+    case Key::Kind::kEscape:
+      return "\x1b";
+    default:
+      return std::string(1, '\0');
   }
-  return std::string(1, static_cast<char>(kEscape));
 }
 
 bool IsKey(const std::string& key, char letter) {

@@ -3,10 +3,11 @@
 // utility waits for the keyboard and when it ends.
 #pragma once
 
-#include <termios.h>
-
 #include <string>
 #include <string_view>
+
+#include "terminal/keys.h"
+#include "terminal/raw_mode.h"
 
 // Thrown to end the utility; main catches it and returns exitCode, so every
 // open file is closed and the terminal restored on the way out.
@@ -16,7 +17,8 @@ struct UtilityEnd {
 
 class Console {
  public:
-  // Puts a terminal keyboard into raw mode (no echo, one key at a time);
+  // Puts a terminal keyboard into key-at-a-time mode without echo, with
+  // Ctrl-C still ending the utility as the sysop expects of a Linux tool;
   // plain byte reads when standard input is not a terminal.
   Console();
   // Restores the colours and the terminal.
@@ -33,21 +35,19 @@ class Console {
   bool AtLineStart() const { return atLineStart_; }
   void Flush();
 
-  // The next key: one character; a lone Escape is "\x1b", and a terminal
-  // sequence (arrow or function key) is "\0", which no menu accepts.
+  // The next key: one character (Enter is "\r"); a lone Escape is "\x1b",
+  // and a terminal sequence (arrow or function key) is "\0", which no menu
+  // accepts.
   std::string ReadKey();
 
  private:
   int ReadByte(int timeoutMs);
-  int NextByte();
 
   std::string out_;
   int color_ = -1;  // unknown until the first SetColor
   bool atLineStart_ = true;
-  bool keyboardIsTerminal_ = false;
-  termios savedMode_{};
-  int pushedBack_ = -1;
-  bool lastWasCr_ = false;
+  RawMode keyboard_;
+  KeyDecoder keys_;
 };
 
 // True when the key is the given letter or digit, in either case.

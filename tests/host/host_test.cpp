@@ -137,6 +137,15 @@ TEST_F(HostSessionTest, RunsTheChosenEntryAndShowsTheReturn) {
   EXPECT_NE(r.out.find("Farewell."), std::string::npos);
 }
 
+// F1 is ESC [ 1 1 ~ and Home ESC [ 1 ~: their digits pick no module.
+TEST_F(HostSessionTest, CursorAndFunctionKeysPickNothing) {
+  ProgramResult r = RunProgram("wyrmhold", {dir, "7", "1", "--port", "1"}, temp.path(),
+                               "\x1b[11~\x1b[1~\x1bOq\x1b[2;5~q");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(PathExists(dir + "/seen.dat"));
+  EXPECT_NE(r.out.find("q\r\nFarewell."), std::string::npos);
+}
+
 TEST_F(HostSessionTest, EndsWhenTheCallerGoes) {
   ProgramResult r = RunProgram("wyrmhold", {dir, "1", "0"}, temp.path(), "");
   EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -29,11 +29,14 @@ std::string Shell(const std::string& command) {
 // One tmux server of its own, with an 80 x 25 window running the door.
 class TmuxDoor {
  public:
-  TmuxDoor(const TempDir& dir, const std::string& argument)
+  // `parentStays`: the door runs as the child of a shell whose id is in
+  // "ppid" (not in its place, as "pid"), so that the parent can be killed.
+  TmuxDoor(const TempDir& dir, const std::string& argument, bool parentStays = false)
       : dir_(dir), socket_("ewc-kit-" + std::to_string(getpid())) {
-    std::string script = "cd '" + dir.path() +
-                         "' && stty -g > before && sh -c 'echo \\$\\$ > pid; exec " + kTestDoor +
-                         " " + argument + "'; echo \\$? > rc; stty -g > after; sleep 120";
+    std::string run = parentStays ? "echo \\$\\$ > ppid; " + kTestDoor + " " + argument + "; true"
+                                  : "echo \\$\\$ > pid; exec " + kTestDoor + " " + argument;
+    std::string script = "cd '" + dir.path() + "' && stty -g > before && sh -c '" + run +
+                         "'; echo \\$? > rc; stty -g > after; sleep 120";
     Tmux("new-session -d -x 80 -y 25 -s door \"" + script + "\"");
   }
   ~TmuxDoor() { Tmux("kill-server"); }
@@ -65,6 +68,12 @@ class TmuxDoor {
     return false;
   }
   void Keys(const std::string& keys) const { Tmux("send-keys -t door " + keys); }
+  // The terminal's modes as `stty -g` gives them, read from outside the pane.
+  std::string TerminalModes() const {
+    std::string tty = Tmux("display -p -t door '#{pane_tty}'");
+    while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+    return Shell("stty -g < " + tty);
+  }
 
  private:
   const TempDir& dir_;
@@ -158,6 +167,52 @@ TEST_F(LocalScreenTest, SignalsPutTheTerminalBack) {
     EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after")) << signo;
     EXPECT_EQ(ReadFileBytes(dir / "rc"), signo == SIGTERM ? "22\n" : "139\n");
   }
+}
+
+// Alt-X while the sysop has paused a file display with P ends the door at
+// once; the x is not left as the answer to the next prompt.
+TEST_F(LocalScreenTest, AltXDuringAPausedFileDisplayEndsTheDoor) {
+  TempDir dir;
+  WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM0"));
+  WriteFileBytes(dir / "show.txt", "The art of the entrance.\r\n");
+  TmuxDoor door(dir, "INFO.1");
+  ASSERT_TRUE(door.WaitFor("Command?"));
+  door.Keys("Fp");  // one write: the P is there when the display looks at the keys
+  ASSERT_TRUE(door.WaitFor("The art of the entrance."));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int prompts = 0;
+  for (const std::string& row : door.Screen()) prompts += row.find("Command?") != std::string::npos;
+  EXPECT_EQ(prompts, 0) << "paused: the prompt after the file has not come";
+  door.Keys("M-x");
+  ASSERT_TRUE(door.WaitForExit());
+  EXPECT_EQ(ReadFileBytes(dir / "rc"), "23\n");
+  EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after"));
+}
+
+// The launcher killed under the sysop's eyes: the door ends as on carrier
+// loss and gives the terminal back as it found it.
+TEST_F(LocalScreenTest, ADoorWhoseParentIsKilledRestoresTheTerminal) {
+  TempDir dir;
+  WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM0"));
+  TmuxDoor door(dir, "INFO.1", true);
+  ASSERT_TRUE(door.WaitFor("Command?"));
+  std::string parent = ReadFileBytes(dir / "ppid");
+  while (!parent.empty() && parent.back() == '\n') parent.pop_back();
+  std::string children = ReadFileBytes("/proc/" + parent + "/task/" + parent + "/children");
+  ASSERT_FALSE(children.empty());
+  std::string child = children.substr(0, children.find(' '));
+  auto running = [&] {
+    std::string stat = ReadFileBytes("/proc/" + child + "/stat");
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+  };
+  ASSERT_TRUE(running());
+  kill(std::stoi(parent), SIGKILL);
+  for (int i = 0; i < 100 && running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(running()) << "the door plays on without its parent";
+  EXPECT_TRUE(door.WaitFor("No Carrier, Communication Lost."));
+  EXPECT_EQ(door.TerminalModes(), ReadFileBytes(dir / "before"));
 }
 
 TEST_F(LocalScreenTest, LocalModeWithoutACommandLine) {
