@@ -66,11 +66,15 @@ struct DoorKit::Supervision {
   int64_t startTicks = 0;
   int64_t grantedTicks = 0;
   bool timeWarned = false;
-  std::string shownTimeField;  // the status line's time field as drawn
   int64_t idleSinceMs = 0;
   bool idleWarned = false;
   bool inputEnded = false;  // the line (or console) has ended; acted on at a key wait
   bool checking = false;    // PollChecks is running (its own output waits check nothing)
+};
+
+// The local screen's status line (rows 24 and 25): what its time field shows.
+struct DoorKit::StatusLine {
+  std::string shownTimeField;
 };
 
 // Keys from the caller's line or the local keyboard.
@@ -103,6 +107,7 @@ struct DoorKit::State {
   DoorSettings settings{};
   Output out;
   Supervision watch;
+  StatusLine status;
   Input in;
 };
 
@@ -216,11 +221,11 @@ std::string DoorKit::TimeField() const {
 void DoorKit::DrawStatusLine() {
   State& s = *state_;
   if (!StatusShown()) return;
-  s.watch.shownTimeField = TimeField();
+  s.status.shownTimeField = TimeField();
   std::array<std::string, 2> rows =
       StatusRows(Message(DoorMessage::kStatusBanner), Message(DoorMessage::kCallerName),
                  Message(s.local ? DoorMessage::kLocalMode : DoorMessage::kBaudText),
-                 Setting(DoorSetting::kSpeedColumn), s.watch.shownTimeField);
+                 Setting(DoorSetting::kSpeedColumn), s.status.shownTimeField);
   EmitLocal(StatusRowBytes(24, 1, rows[0], Setting(DoorSetting::kStatusColour)));
   EmitLocal(StatusRowBytes(25, 1, rows[1], Setting(DoorSetting::kStatusColour)));
 }
@@ -301,8 +306,8 @@ void DoorKit::CheckTime() {
   if (!s.setUp || s.ended || Setting(DoorSetting::kClockRuns) != 1) return;
   if (StatusShown()) {
     std::string field = TimeField();
-    if (field != s.watch.shownTimeField) {
-      s.watch.shownTimeField = field;
+    if (field != s.status.shownTimeField) {
+      s.status.shownTimeField = field;
       EmitLocal(StatusRowBytes(25, kTimeFieldColumn, Fit(field, kTimeFieldWidth),
                                Setting(DoorSetting::kStatusColour)));
     }

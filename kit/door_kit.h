@@ -77,6 +77,7 @@ class DoorKit {
   struct State;
   struct Output;
   struct Supervision;
+  struct StatusLine;
   struct Input;
 
   // What a wait is for, which says what it looks at: the clock only (a tick

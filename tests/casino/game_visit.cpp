@@ -3,10 +3,10 @@
 #include "door/door_setup.h"
 #include "platform/number_text.h"
 
-GameVisit::GameVisit(uint64_t seed, const std::string& minutesLeft) {
+GameVisit::GameVisit(uint64_t seed, const std::string& minutesLeft, LineOptions options) {
   auto scripted = std::make_unique<ScriptedLine>(clock_);
   line_ = scripted.get();
-  kit_ = std::make_unique<DoorKit>(clock_, std::move(scripted));
+  kit_ = std::make_unique<DoorKit>(clock_, std::move(scripted), options);
   DoorCall call;
   call.callerName = "bob smith";
   call.baudText = "38400";

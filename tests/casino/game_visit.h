@@ -12,6 +12,7 @@
 #include "kit/caller_line.h"
 #include "kit/door_kit.h"
 #include "platform/clock.h"
+#include "terminal/line_options.h"
 #include "tests/support/run_program.h"
 
 // What the scripted line does after its last key.
@@ -22,8 +23,10 @@ enum class AfterKeys {
 
 class GameVisit {
  public:
-  // `minutesLeft` is the caller's BBS session as the drop file gives it.
-  explicit GameVisit(uint64_t seed = 7, const std::string& minutesLeft = "60");
+  // `minutesLeft` is the caller's BBS session as the drop file gives it;
+  // `options` how the caller's line is spoken (plain CP437 by default).
+  explicit GameVisit(uint64_t seed = 7, const std::string& minutesLeft = "60",
+                     LineOptions options = {});
 
   CasinoVisit& visit() { return *visit_; }
   CasinoPlayer& player() { return visit_->player; }

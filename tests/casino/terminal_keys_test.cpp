@@ -1,15 +1,18 @@
-// A remote caller's cursor and function keys at every kind of casino prompt:
-// each arrives as one key that means nothing there, so a visit with them
-// typed in between shows and saves exactly what the same visit without them
-// does.
+// The casino as terminals and their callers speak it. A remote caller's
+// cursor and function keys at every kind of casino prompt arrive as one key
+// each that means nothing there, so a visit with them typed in between shows
+// and saves exactly what the same visit without them does. A UTF-8 caller
+// gets the card faces as the local screen shows them.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "casino/blackjack.h"
+#include "casino/card_shoe.h"
 #include "casino/draw_poker.h"
 #include "casino/session.h"
+#include "terminal/cp437.h"
 #include "tests/casino/game_visit.h"
 
 namespace {
@@ -56,6 +59,31 @@ TEST(RemoteTerminalKeys, MeanNothingAtTheFloorATableAFieldOrTheDiscardPrompt) {
     EXPECT_EQ(typed.player().goldInHand, plain.player().goldInHand) << c.name;
     EXPECT_EQ(typed.pendingKeys(), 0u) << c.name;
   }
+}
+
+TEST(Utf8Caller, CardFacesAndTableScreensAsTheLocalScreenShowsThem) {
+  auto faces = [](CasinoVisit& visit) {
+    visit.kit.DoorClearScreen();
+    DrawCardFace(visit.kit, 12, 4, 12, 1);  // the queen of hearts
+    DrawCardFace(visit.kit, 12, 46, 1, 4);  // the ace of spades
+    DrawCardBack(visit.kit, 4, 4);
+  };
+  GameVisit cp437;
+  GameVisit utf8(7, "60", LineOptions{false, true});
+  std::string bytes = cp437.Run("", faces);
+  std::string shown = utf8.Run("", faces);
+  EXPECT_EQ(shown, Utf8Screen().Translate(bytes));
+  EXPECT_NE(shown.find("\x1b[0m\x1b[2J\x1b[H"), std::string::npos) << "the clear homes once";
+  EXPECT_NE(shown.find("│Q♥       │"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("│A♠       │"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("░░░░░░░░░░░"), std::string::npos) << shown;
+
+  // A whole table screen, byte for byte as its CP437 twin shown as UTF-8.
+  GameVisit plainTable;
+  GameVisit utf8Table(7, "60", LineOptions{false, true});
+  plainTable.player().goldInHand = utf8Table.player().goldInHand = 1000;
+  EXPECT_EQ(utf8Table.Run("10\rSR", PlayDrawPoker),
+            Utf8Screen().Translate(plainTable.Run("10\rSR", PlayDrawPoker)));
 }
 
 }  // namespace

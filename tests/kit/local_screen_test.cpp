@@ -1,6 +1,9 @@
 // The local screen on a real terminal: the test door under tmux.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +41,14 @@ class TmuxDoor {
     std::string script = "cd '" + dir.path() + "' && stty -g > before && sh -c '" + run +
                          "'; echo \\$? > rc; stty -g > after; sleep 120";
     Tmux("new-session -d -x 80 -y 25 -s door \"" + script + "\"");
+  }
+  // A pane that runs `script` (in the test's folder) instead of the door.
+  struct Script {
+    std::string text;
+  };
+  TmuxDoor(const TempDir& dir, const Script& script)
+      : dir_(dir), socket_("ewc-kit-" + std::to_string(getpid())) {
+    Tmux("new-session -d -x 80 -y 25 -s door \"cd '" + dir.path() + "' && " + script.text + "\"");
   }
   ~TmuxDoor() { Tmux("kill-server"); }
 
@@ -213,6 +224,68 @@ TEST_F(LocalScreenTest, ADoorWhoseParentIsKilledRestoresTheTerminal) {
   EXPECT_FALSE(running()) << "the door plays on without its parent";
   EXPECT_TRUE(door.WaitFor("No Carrier, Communication Lost."));
   EXPECT_EQ(door.TerminalModes(), ReadFileBytes(dir / "before"));
+}
+
+// A port nobody listens on now.
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// True once something listens on `port` of the loopback address.
+bool Listening(int port) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, ":%04X", port);
+  std::istringstream table(ReadFileBytes("/proc/net/tcp"));
+  for (std::string row; std::getline(table, row);)
+    if (row.find(std::string("0100007F") + hex + " 00000000:0000 0A") != std::string::npos)
+      return true;
+  return false;
+}
+
+// A real telnet client on a raw telnet socket handed to the door, as a BBS
+// that passes its socket does: the client goes into character mode without
+// echoing locally, and its bytes never reach a prompt as keys.
+TEST_F(LocalScreenTest, ARealTelnetClientOnARawSocket) {
+  if (Shell("command -v socat").empty() || Shell("command -v telnet").empty())
+    GTEST_SKIP() << "socat or telnet is not installed";
+  TempDir dir;
+  WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM1"));
+  int port = FreePort();
+  std::string server = "EWCASINO_TELNET=1 socat TCP-LISTEN:" + std::to_string(port) +
+                       ",bind=127.0.0.1,reuseaddr EXEC:'" + kTestDoor +
+                       " INFO.1',nofork; echo \\$? > rc; sleep 120";
+  TmuxDoor door(dir, TmuxDoor::Script{server});
+  for (int i = 0; i < 100 && !Listening(port); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(Listening(port));
+  door.Tmux("new-window -t door -n caller \"telnet 127.0.0.1 " + std::to_string(port) +
+            "; sleep 120\"");
+  ASSERT_TRUE(door.WaitFor("Command?"));
+  EXPECT_TRUE(door.WaitFor("Hello John O'Brien-Smith Jr."));
+  door.Keys("L");  // character mode: the key goes at once, no Enter needed
+  ASSERT_TRUE(door.WaitFor("Text:"));
+  door.Keys("hello Up Down F5 Enter");
+  ASSERT_TRUE(door.WaitFor("[hello]"));
+  std::vector<std::string> screen = door.Screen();
+  int fields = 0;
+  for (const std::string& row : screen) {
+    if (row.find("Text:") == std::string::npos) continue;
+    ++fields;
+    EXPECT_NE(row.find("Text: hello"), std::string::npos) << "echoed once, by the door: " << row;
+  }
+  EXPECT_EQ(fields, 1);
+  door.Keys("Q");
+  for (int i = 0; i < 100 && ReadFileBytes(dir / "rc").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ReadFileBytes(dir / "rc"), "0\n");
 }
 
 TEST_F(LocalScreenTest, LocalModeWithoutACommandLine) {

@@ -1,0 +1,84 @@
+// The real vexmoor on a caller's line that is a raw telnet connection, and
+// for a caller whose terminal decodes UTF-8.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "terminal/cp437.h"
+#include "tests/casino/casino_dir.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// The entrance S-topped after the art, the entrance and title keys.
+const std::string kToFloor = "S  ";
+
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+  ~ScopedEnvironment() { unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+class TerminalModesSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    casino.WriteConfig();
+    GameOptions options;
+    options.baseBetLimit = 100;
+    options.baseWinLimit = 1000;
+    casino.WriteOptions(options);
+    casino.WriteHostPlayers({HostPlayer("Zero", 1, 2, 1, 1), HostPlayer("One", 1, 2, 1, 1),
+                             HostPlayer("Two", 1, 2, 1, 1), HostPlayer("Three", 1, 2, 1, 1),
+                             HostPlayer("Bob", 1500, 2500, 3, 17)});
+    casino.WriteDropFile(DropFacts{});
+    // Box drawing, the suits and shades, as the entrance art holds them.
+    WriteFileBytes(casino / "embrcas.ans",
+                   "\x1b[1;31m\xc9\xcd\xbb\x03\x04\x05\x06\xb0\xdb\x1b[0m\r\n");
+  }
+
+  ProgramResult Visit(const std::string& keys) {
+    ProgramResult r = casino.Run(keys);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r;
+  }
+
+  CasinoDir casino;
+};
+
+TEST_F(TerminalModesSession, Utf8CallerSeesTheEntranceTitleAndFloorAsTheLocalScreenShowsThem) {
+  std::string bytes = Visit(kToFloor + "R").out;
+  std::string shown;
+  {
+    ScopedEnvironment utf8("EWCASINO_CHARSET", "UTF-8");
+    shown = Visit(kToFloor + "R").out;
+  }
+  EXPECT_EQ(shown, Utf8Screen().Translate(bytes));
+  EXPECT_NE(shown.find("\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n"
+                       "\x1b[1;31m╔═╗♥♦♣♠░█\x1b[0m\r\n"),
+            std::string::npos)
+      << shown;
+}
+
+// A window size report holds a 'P' (80 columns), which at the Blackjack
+// prompt once showed "Not finnished with that one yet".
+TEST_F(TerminalModesSession, TelnetNegotiationsAtTheFloorAndATableAreNoKeys) {
+  const std::string windowSize = "\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"s;
+  std::string plain = Visit(kToFloor + "BLR").out;
+  ProgramResult r;
+  {
+    ScopedEnvironment telnet("EWCASINO_TELNET", "1");
+    r = Visit(windowSize + kToFloor + windowSize + "B" + windowSize + "L" + windowSize + "R");
+  }
+  const std::string negotiation = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00"s;
+  EXPECT_EQ(r.out, negotiation + plain);
+  EXPECT_EQ(r.out.find("finnished"), std::string::npos);
+}
+
+}  // namespace
