@@ -67,18 +67,29 @@ TEST_F(TerminalModesSession, Utf8CallerSeesTheEntranceTitleAndFloorAsTheLocalScr
 }
 
 // A window size report holds a 'P' (80 columns), which at the Blackjack
-// prompt once showed "Not finnished with that one yet".
+// prompt once showed "Not finnished with that one yet", and would pause the
+// entrance art.
 TEST_F(TerminalModesSession, TelnetNegotiationsAtTheFloorAndATableAreNoKeys) {
   const std::string windowSize = "\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"s;
   std::string plain = Visit(kToFloor + "BLR").out;
   ProgramResult r;
   {
     ScopedEnvironment telnet("EWCASINO_TELNET", "1");
-    r = Visit(windowSize + kToFloor + windowSize + "B" + windowSize + "L" + windowSize + "R");
+    // During the entrance art, at its "Press a key", at the title's key, at
+    // the floor, at the table and back at the floor.
+    r = Visit(windowSize + "S" + windowSize + " " + windowSize + " " + windowSize + "B" +
+              windowSize + "L" + windowSize + "R");
   }
   const std::string negotiation = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00"s;
   EXPECT_EQ(r.out, negotiation + plain);
   EXPECT_EQ(r.out.find("finnished"), std::string::npos);
+}
+
+// Down is ESC [ B, Up ESC [ A: once the letters B and A, Down opened the
+// Blackjack table from the floor.
+TEST_F(TerminalModesSession, CursorKeysAtTheFloorAreNoKeys) {
+  std::string plain = Visit(kToFloor + "R").out;
+  EXPECT_EQ(Visit(kToFloor + "\x1b[B\x1b[A\x1bOB\x1b[6~R").out, plain);
 }
 
 }  // namespace

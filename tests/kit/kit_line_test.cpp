@@ -111,6 +111,18 @@ TEST(TelnetMode, NegotiationsNeverReachAPromptOrAField) {
   }
 }
 
+// A 'P' inside a window size report would pause the display for 15 seconds.
+TEST(TelnetMode, NegotiationsDuringAFileDisplayAreNoKeys) {
+  ScopedEnvironment telnet("EWCASINO_TELNET", "1");
+  TempDir dir;
+  WriteFileBytes(dir / "show.txt", std::string(200000, 'z'));
+  ProgramResult r =
+      RunDoor(dir, "F" + kIac + "\xfa\x1f\x00\x50\x00\x18"s + kIac + "\xf0" + kIac + "\xf6Q");
+  EXPECT_LT(r.elapsedMs, 5000);
+  EXPECT_EQ(r.out, kNegotiation + kGreeting + "F\r\n\fPress S to Stop or P to Pause\r\n" +
+                       std::string(200000, 'z') + kLeave);
+}
+
 TEST(TelnetMode, Every255OfShownArtIsDoubled) {
   ScopedEnvironment telnet("EWCASINO_TELNET", "1");
   TempDir dir;
