@@ -330,21 +330,20 @@ TEST_F(SettlementFaultTest, TheCasinoKilledMidGameIsSettledFromItsLastSave) {
       (std::vector<std::string>{LogLine(1, "error", HostStart(), *saved, saved->sessionNet)}));
 }
 
-// The launcher killed while the casino plays. The casino it started still
-// holds the character, so another node is refused; once the casino has gone,
-// the next visit settles the killed one's first.
+// The launcher killed while the casino plays. The casino it started ends at
+// once as on carrier loss (its parent has gone) and lets go of the
+// character; the next visit settles the killed one's first.
 TEST_F(SettlementFaultTest, TheLauncherKilledMidGameIsSettledByTheNextVisit) {
   std::optional<CasinoPlayer> saved;
-  ProgramResult second;
+  std::vector<pid_t> casinoLeft;
   ProgramResult r = Visit(Steps({kToFloor,
                                  {{"Your Command", "BB10\rSL"},
                                   {kBackAtTheFloor, "",
                                    [&](pid_t group) {
                                      saved = Record();
                                      Kill(group, "tarnlip");
-                                     second = SecondLauncher();
-                                     Kill(group, "vexmoor");
                                      WaitUntilRecordFree();
+                                     casinoLeft = ProcessesNamed(group, "vexmoor");
                                    }},
                                   {"Your choice: ", "1"},
                                   {"Press a key", " "},
@@ -353,11 +352,11 @@ TEST_F(SettlementFaultTest, TheLauncherKilledMidGameIsSettledByTheNextVisit) {
                                   {"Your choice: ", "q"}}}));
   ASSERT_FALSE(r.timedOut) << r.out << r.err;
   ASSERT_TRUE(saved);
-  EXPECT_EQ(second.exitCode, 24) << second.out << second.err;
+  EXPECT_TRUE(casinoLeft.empty()) << "the casino plays on without its launcher";
   ExpectSettledOnce(*saved);
-  ASSERT_EQ(LogLines().size(), 3u);
-  EXPECT_EQ(LogLines()[1], LogLine(1, "error", HostStart(), *saved, saved->sessionNet));
-  EXPECT_EQ(LogLines()[2], LogLine(1, "left", *saved, *saved, 0));
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{LogLine(1, "error", HostStart(), *saved, saved->sessionNet),
+                                      LogLine(1, "left", *saved, *saved, 0)}));
 }
 
 // Every program of the visit killed at once in the middle of a game: the
