@@ -219,9 +219,11 @@ TEST_F(LocalScreenTest, ADoorWhoseParentIsKilledRestoresTheTerminal) {
   };
   ASSERT_TRUE(running());
   kill(std::stoi(parent), SIGKILL);
-  for (int i = 0; i < 100 && running(); ++i)
+  // It shows the carrier-loss message for a second first; the rest is margin
+  // for a loaded machine.
+  for (int i = 0; i < 250 && running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(running()) << "the door plays on without its parent";
+  ASSERT_FALSE(running()) << "the door plays on without its parent";
   EXPECT_TRUE(door.WaitFor("No Carrier, Communication Lost."));
   EXPECT_EQ(door.TerminalModes(), ReadFileBytes(dir / "before"));
 }
