@@ -275,6 +275,18 @@ bool IsRemark(const std::string& line) {
          (rest.size() == 3 || rest[3] == ' ' || rest[3] == '\t');
 }
 
+bool IsBuiltIn(std::string_view name) {
+  for (std::string_view builtIn : {"echo", "rem", "copy", "cd", "chdir"})
+    if (SameIgnoringCase(name, builtIn)) return true;
+  return false;
+}
+
+// True when the line runs a program or a batch file rather than a built-in.
+bool StartsAProgram(const std::string& line) {
+  std::vector<std::string> words = ParseLine(line, Redirection{}).words;
+  return !words.empty() && !IsBuiltIn(words[0]);
+}
+
 // Runs the batch file line by line; params[0] is the name it was started by.
 int RunBatch(const std::string& path, const std::vector<std::string>& params,
              const Redirection& redirection, const CommandOptions& options, int depth) {
@@ -292,7 +304,11 @@ int RunBatch(const std::string& path, const std::vector<std::string>& params,
   int result = 0;
   for (const std::string& line : lines) {
     if (IsRemark(line)) continue;
-    result = RunLine(ReplaceParameters(line, params), redirection, options, depth + 1);
+    std::string expanded = ReplaceParameters(line, params);
+    int status = RunLine(expanded, redirection, options, depth + 1);
+    // A program that failed says how the batch went; a later one that ends
+    // well (the tidy-up after a door) does not hide it.
+    if (status != 0 && StartsAProgram(expanded)) result = status;
   }
   return result;
 }

@@ -24,8 +24,12 @@ struct CommandOptions {
 // Children inherit the standard streams, the working directory and every
 // descriptor not marked close-on-exec. The result is the child's exit
 // status (128 + the signal's number when a signal ended it), 0 for a
-// built-in, or -1 when the program was not found (reported on standard
-// error).
+// built-in that did its work and 1 for one that failed, or -1 when the
+// program was not found (reported on standard error). A batch file's result
+// is that of its last program line (a program, a batch file or a call) that
+// ended with a status other than 0, else 0: the built-ins and a program that
+// ends well after a failed one do not hide the failure, so the host learns
+// how the door in its batch file ended.
 int RunCommand(std::string_view commandLine, const CommandOptions& options = {});
 
 // The Linux program a DOS program file name stands for: the name without a

@@ -167,6 +167,34 @@ TEST_F(CommandTest, CopyToANamedFile) {
   EXPECT_FALSE(PathExists(dir / "3rdparty.dat"));
 }
 
+// How a door in a batch file ended reaches whoever ran the batch file: the
+// last program line that failed decides, whatever follows it.
+TEST_F(CommandTest, BatchFileStatusIsItsLastFailedProgramLine) {
+  for (int status : {1, 22, 23}) {
+    const std::string name = dir / ("exits" + std::to_string(status));
+    WriteFileBytes(name, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+    chmod(name.c_str(), 0755);
+  }
+  WriteFileBytes(dir / "inner.bat", "exits23\r\ntrue\r\n");
+  const struct {
+    const char* batch;
+    const char* result;
+  } cases[] = {
+      {"true\r\ntrue\r\n", "=0\n"},
+      {"exits22\r\ncd .\r\ntrue <nul\r\n", "=22\n"},  // the tidy-up after the door
+      {"exits22\r\nexits1\r\n", "=1\n"},
+      {"exits1\r\nexits22\r\n", "=22\n"},
+      {"copy nothing.txt b.txt >nul\r\ncd nowhere >nul\r\ntrue\r\n", "=0\n"},
+      {"exits22\r\nnothere\r\ntrue\r\n", "Bad command or file name: nothere\n=-1\n"},
+      {"call inner.bat\r\ntrue\r\n", "=23\n"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(dir / "door.bat", c.batch);
+    ProgramResult r = RunCommands(dir.path(), {"call door.bat"});
+    EXPECT_EQ(r.err, c.result + ("cwd " + Cwd() + "\n")) << c.batch;
+  }
+}
+
 TEST_F(CommandTest, BatchFileStartingItselfEndsWithAMessage) {
   WriteFileBytes(dir / "loop.bat", "call loop.bat\r\n");
   ProgramResult r = RunCommands(dir.path(), {"loop"});
