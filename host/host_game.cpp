@@ -9,6 +9,7 @@
 
 #include "platform/command.h"
 #include "platform/file_error.h"
+#include "platform/file_tail.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
@@ -59,12 +60,6 @@ HostPlayerRecord DemoRecord(const DemoCharacter& c, int index) {
   record.setExtraByte(c.extraByte);
   record.setDayMarker(kDemoDay);
   return record;
-}
-
-HostPlayerRecord ReadPlayer(const HostGame& game) {
-  RecordFile players(JoinPath(game.hostDir, kPlayerFile), host_player_layout::kSize,
-                     RecordFile::Open::ExistingOnly);
-  return HostPlayerRecord(players.Read(game.playerNumber));
 }
 
 // The caller's screen: collected and sent whole whenever the host waits.
@@ -139,42 +134,6 @@ class Keyboard {
   KeyDecoder keys_;
 };
 
-void ShowAddOnList(Screen& screen, const std::vector<AddOnEntry>& entries) {
-  screen.Line();
-  screen.Line(HostColourText("`%Wyrmhold `8- `7Other Places"));
-  screen.Line();
-  for (size_t i = 0; i < entries.size(); ++i)
-    screen.Line(HostColourText("  `2(`5" + IntText(static_cast<int64_t>(i) + 1) + "`2) ") +
-                HostColourText(entries[i].menuText));
-  screen.Line(HostColourText("  `2(`5Q`2) Back to the town"));
-  screen.Line();
-  screen.Print(HostColourText("`2Your choice: ") + "\x1b[0m");
-}
-
-// The character's purse, the minutes the casino handed back in the INFO file
-// and the news posted while the caller was away.
-void ShowReturn(Screen& screen, const HostGame& game, size_t newsBefore) {
-  HostPlayerRecord record = ReadPlayer(game);
-  std::vector<std::string> info = ReadTextLines(JoinPath(game.hostDir, InfoFileName(game)));
-  std::vector<std::string> news = ReadTextLines(JoinPath(game.hostDir, kNewsLog));
-  // The host redraws its own screen over what the module left.
-  screen.Print("\x1b[0m\x1b[2J\x1b[H");
-  screen.Line(HostColourText("`2Welcome back, `0" + record.hostName() + "`2."));
-  screen.Line(HostColourText("`2Gold in hand: `$" + IntText(record.goldInHand()) +
-                             "   `2Gold in bank: `$" + IntText(record.goldInBank())));
-  if (info.size() >= kInfoTimeLine)
-    screen.Line(HostColourText("`2Minutes left: `$" + info[kInfoTimeLine - 1]));
-  if (news.size() > newsBefore) {
-    screen.Line(HostColourText("`2News of the day:"));
-    for (size_t i = newsBefore; i < news.size(); ++i) screen.Line(HostColourText(news[i]));
-  }
-  screen.Print("\x1b[0m");
-}
-
-size_t NewsLineCount(const HostGame& game) {
-  return ReadTextLines(JoinPath(game.hostDir, kNewsLog)).size();
-}
-
 }  // namespace
 
 void SetUpHostGame(const std::string& dir) {
@@ -190,6 +149,12 @@ void SetUpHostGame(const std::string& dir) {
   WriteTextLines(JoinPath(dir, kAddOnList), {});
 }
 
+HostPlayerRecord ReadPlayer(const HostGame& game) {
+  RecordFile players(JoinPath(game.hostDir, kPlayerFile), host_player_layout::kSize,
+                     RecordFile::Open::ExistingOnly);
+  return HostPlayerRecord(players.Read(game.playerNumber));
+}
+
 std::string InfoFileName(const HostGame& game) {
   return "INFO." + IntText(game.nodeNumber);
 }
@@ -197,7 +162,7 @@ std::string InfoFileName(const HostGame& game) {
 std::vector<std::string> InfoFileLines(const HostGame& game, const HostPlayerRecord& record) {
   return {
       IntText(game.playerNumber),     // the caller's record in player.dat
-      "2",                            // ANSI colour
+      game.graphicsLine,              // above 1: colour
       IntText(game.nodeNumber),       // the node
       "0",                            // not in chat
       IntText(game.minutesLeft),      // the caller's minutes left
@@ -205,12 +170,45 @@ std::vector<std::string> InfoFileLines(const HostGame& game, const HostPlayerRec
       game.callerFirstName,           // the caller's name on the BBS
       game.callerLastName,            //   in two lines
       "COM" + IntText(game.comPort),  // COM0 is the local console
-      "38400",                        // the line's speed
+      game.baudText,                  // the line's speed
       "80",                           // screen columns
       "25",                           // screen rows
       "WYRM",                         // the game's short name
       "1",                            // the INFO file's own version
   };
+}
+
+std::string AddOnListText(const std::vector<AddOnEntry>& entries, const std::string& leaveText) {
+  std::string text = "\r\n" + HostColourText("`%Wyrmhold `8- `7Other Places") + "\r\n\r\n";
+  for (size_t i = 0; i < entries.size(); ++i)
+    text += HostColourText("  `2(`5" + IntText(static_cast<int64_t>(i) + 1) + "`2) ") +
+            HostColourText(entries[i].menuText) + "\r\n";
+  text += HostColourText("  `2(`5Q`2) " + leaveText) + "\r\n\r\n";
+  return text + HostColourText("`2Your choice: ") + "\x1b[0m";
+}
+
+uint64_t NewsLogSize(const HostGame& game) {
+  return FileSizeOf(JoinPath(game.hostDir, kNewsLog));
+}
+
+std::string ReturnText(const HostGame& game, uint64_t newsSizeBefore) {
+  HostPlayerRecord record = ReadPlayer(game);
+  std::vector<std::string> info = ReadTextLines(JoinPath(game.hostDir, InfoFileName(game)));
+  std::vector<std::string> news =
+      SplitLines(ReadFileFrom(JoinPath(game.hostDir, kNewsLog), newsSizeBefore));
+  // The host redraws its own screen over what the module left.
+  std::string text = "\x1b[0m\x1b[2J\x1b[H";
+  text += HostColourText("`2Welcome back, `0" + record.hostName() + "`2.") + "\r\n";
+  text += HostColourText("`2Gold in hand: `$" + IntText(record.goldInHand()) +
+                         "   `2Gold in bank: `$" + IntText(record.goldInBank())) +
+          "\r\n";
+  if (info.size() >= kInfoTimeLine)
+    text += HostColourText("`2Minutes left: `$" + info[kInfoTimeLine - 1]) + "\r\n";
+  if (!news.empty()) {
+    text += HostColourText("`2News of the day:") + "\r\n";
+    for (const std::string& line : news) text += HostColourText(line) + "\r\n";
+  }
+  return text + "\x1b[0m";
 }
 
 std::vector<AddOnEntry> ReadAddOnList(const std::string& hostDir) {
@@ -249,7 +247,7 @@ int PlayHostGame(const HostGame& game) {
   screen.Print("\x1b[0m\x1b[2J\x1b[H");
   for (;;) {
     std::vector<AddOnEntry> entries = ReadAddOnList(game.hostDir);
-    ShowAddOnList(screen, entries);
+    screen.Print(AddOnListText(entries, "Back to the town"));
     screen.Flush();
     char key = 0;
     size_t choice = 0;
@@ -266,12 +264,12 @@ int PlayHostGame(const HostGame& game) {
     }
     screen.Line(std::string(1, key));
     screen.Flush();
-    size_t newsBefore = NewsLineCount(game);
+    uint64_t newsBefore = NewsLogSize(game);
     keyboard.raw().Suspend();
     RunCommand(EntryCommand(entries[choice - 1], game.nodeNumber));
     keyboard.raw().Resume();
     // The batch file changes directory as it goes; the host lives in its own.
     if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
-    ShowReturn(screen, game, newsBefore);
+    screen.Print(ReturnText(game, newsBefore));
   }
 }

@@ -4,6 +4,7 @@
 // command layer, then shows the character's gold and the new news.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ struct HostGame {
   int comPort = 0;       // 0: local console
   std::string callerFirstName = "Guest";
   std::string callerLastName = "Caller";
-  int minutesLeft = 60;  // the caller's BBS minutes, as the INFO file carries them
+  int minutesLeft = 60;            // the caller's BBS minutes, as the INFO file carries them
+  std::string graphicsLine = "2";  // INFO line 2: above 1 colour, else plain text
+  std::string baudText = "38400";
 };
 
 // One module of the host's list: the command it runs and its menu text.
@@ -30,6 +33,9 @@ struct AddOnEntry {
 // with a colour-coded name), lognow.txt and an empty 3rdparty.dat.
 void SetUpHostGame(const std::string& dir);
 
+// The caller's character, record `playerNumber` of player.dat.
+HostPlayerRecord ReadPlayer(const HostGame& game);
+
 // The 14 lines of INFO.<node> for the caller playing `record`.
 std::vector<std::string> InfoFileLines(const HostGame& game, const HostPlayerRecord& record);
 
@@ -41,6 +47,17 @@ std::vector<AddOnEntry> ReadAddOnList(const std::string& hostDir);
 
 // The entry's command with the node number in place of "*".
 std::string EntryCommand(const AddOnEntry& entry, int nodeNumber);
+
+// The list of modules, then the choice to leave (`leaveText`) and the prompt.
+std::string AddOnListText(const std::vector<AddOnEntry>& entries, const std::string& leaveText);
+
+// The host's news log's size now: what a visit adds is read from there on.
+uint64_t NewsLogSize(const HostGame& game);
+
+// The screen the caller comes back to: the character's purse as player.dat
+// now holds it, the minutes the module handed back in the INFO file, and the
+// news lines the log gained since it was `newsSizeBefore` bytes long.
+std::string ReturnText(const HostGame& game, uint64_t newsSizeBefore);
 
 // A text with every host colour code shown as its ANSI colour; a code the
 // host uses for layout only (such as "`.") shows as nothing.

@@ -2,6 +2,9 @@
 //
 //   wyrmhold --setup DIR
 //       creates a demo host game in DIR.
+//   wyrmhold HOSTDIR --dropfile PATH [--node N]
+//       door mode: a BBS runs the host as a native door for the caller its
+//       drop file names (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT, ...).
 //   wyrmhold HOSTDIR NODE PLAYER [--local | --port N] [--minutes M] [--caller FIRST LAST]
 //       plays one caller's session on node NODE as the character of record
 //       PLAYER of player.dat; port 0 (--local, the default) is the local
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/bbs_door.h"
 #include "host/host_game.h"
 #include "platform/file_error.h"
 #include "platform/program_info.h"
@@ -22,12 +26,17 @@ namespace {
 
 const char kUsage[] =
     "Usage: wyrmhold --setup DIR\n"
+    "       wyrmhold HOSTDIR --dropfile PATH [--node N]\n"
     "       wyrmhold HOSTDIR NODE PLAYER [--local | --port N] [--minutes M]"
     " [--caller FIRST LAST]\n"
-    "The stand-in host game, to try the casino with: --setup makes a demo game\n"
-    "in DIR; the second form plays one caller's session on node NODE as the\n"
-    "character of record PLAYER of player.dat, on this console (--local, the\n"
-    "default) or on the standard streams as a caller's line (--port N).\n";
+    "The stand-in host game: --setup makes a demo game in DIR. The second form\n"
+    "is door mode, as a BBS runs it: the caller named by the drop file PATH\n"
+    "(DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT, ...) plays their own\n"
+    "character of HOSTDIR on node N (else the drop file's, else 1); see\n"
+    "docs/bbs-door.md. The third form, to try the casino with, plays one\n"
+    "caller's session on node NODE as the character of record PLAYER of\n"
+    "player.dat, on this console (--local, the default) or on the standard\n"
+    "streams as a caller's line (--port N).\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -41,6 +50,23 @@ bool WholeNumber(const std::string& text, int& value) {
   return true;
 }
 
+// Door mode's options after HOSTDIR; false when they are not of its form.
+bool ReadDoorOptions(int argc, char** argv, BbsDoorOptions& options) {
+  for (int i = 2; i < argc; ++i) {
+    std::string option = argv[i];
+    if (option == "--dropfile" && i + 1 < argc) {
+      options.dropFile = argv[++i];
+    } else if (option == "--node" && i + 1 < argc) {
+      int node = 0;
+      if (!WholeNumber(argv[++i], node)) return false;
+      options.node = node;
+    } else {
+      return false;
+    }
+  }
+  return !options.dropFile.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,9 +77,15 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (argc < 4) return Usage();
-    HostGame game;
     char real[PATH_MAX];
     if (realpath(argv[1], real) == nullptr) throw FileError("open", argv[1], errno);
+    if (std::string(argv[2]).rfind("--", 0) == 0) {
+      BbsDoorOptions options;
+      options.hostDir = real;
+      if (!ReadDoorOptions(argc, argv, options)) return Usage();
+      return RunBbsDoor(options);
+    }
+    HostGame game;
     game.hostDir = real;
     if (!WholeNumber(argv[2], game.nodeNumber) || !WholeNumber(argv[3], game.playerNumber))
       return Usage();

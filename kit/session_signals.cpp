@@ -21,6 +21,9 @@ struct SignalState {
   int wakeRead = -1;
   int wakeWrite = -1;
   bool installed = false;
+  volatile sig_atomic_t passOnGroup = 0;
+  volatile sig_atomic_t passedHangup = 0;
+  volatile sig_atomic_t passedTerm = 0;
 };
 
 SignalState& State() {
@@ -28,9 +31,17 @@ SignalState& State() {
   return state;
 }
 
-void NoteHangup(int) {
+void NoteHangup(int signo) {
   int saved = errno;
-  State().hangup = 1;
+  SignalState& state = State();
+  state.hangup = 1;
+  volatile sig_atomic_t* passed = signo == SIGHUP    ? &state.passedHangup
+                                  : signo == SIGTERM ? &state.passedTerm
+                                                     : nullptr;
+  if (state.passOnGroup > 0 && passed != nullptr && *passed == 0) {
+    *passed = 1;
+    kill(-static_cast<pid_t>(state.passOnGroup), signo);
+  }
   if (State().wakeWrite >= 0) {
     char byte = 1;
     ssize_t ignored = write(State().wakeWrite, &byte, 1);
@@ -68,6 +79,10 @@ void InstallSessionSignals() {
   // A caller who has gone is seen as a failed write, not a killed process.
   signal(SIGPIPE, SIG_IGN);
   WatchParent();
+}
+
+void PassHangupToGroup(pid_t group) {
+  State().passOnGroup = static_cast<sig_atomic_t>(group);
 }
 
 int HangupWakeFd() {

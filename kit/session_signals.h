@@ -7,6 +7,8 @@
 // the terminal back before the process dies.
 #pragma once
 
+#include <sys/types.h>
+
 // Installs the handlers and the parent watch (once per process; later calls
 // do nothing).
 void InstallSessionSignals();
@@ -15,3 +17,8 @@ bool HangupSignalled();
 // Readable once one of them has arrived (-1 before InstallSessionSignals);
 // a wait polls it beside the line.
 int HangupWakeFd();
+// From now on SIGHUP and SIGTERM are also passed on, each once, to the
+// process group `group`: a BBS tells only the program it started that the
+// caller has gone, and the doors that program runs in its group must learn it
+// too. The group's copy that reaches this process changes nothing.
+void PassHangupToGroup(pid_t group);

@@ -1,0 +1,144 @@
+#include "door/bbs_drop_file.h"
+
+#include <cerrno>
+
+#include "door/drop_file.h"
+#include "door/fexist.h"
+#include "platform/file_error.h"
+#include "platform/number_text.h"
+#include "platform/paths.h"
+#include "platform/text_file.h"
+#include "shared/layouts.h"
+
+namespace {
+
+constexpr size_t kDoor32Lines = 11;
+constexpr size_t kDoorSysNodeLine = 4;
+constexpr size_t kDoorSysAliasLine = 36;  // only in the long form
+constexpr size_t kChainNodeLine = 32;
+
+std::string Trimmed(const std::string& text) {
+  size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find_last_not_of(" \t") - start + 1);
+}
+
+int WholeValue(const std::string& text) {
+  return RoundToInt32(TextValue(text));
+}
+
+// A number of a line that must hold one: digits with blanks around them.
+std::optional<int> Count(const std::string& text) {
+  std::string digits = Trimmed(text);
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != digits.npos)
+    return std::nullopt;
+  return std::stoi(digits);
+}
+
+[[noreturn]] void TooShort(const std::string& path, size_t have, size_t need) {
+  throw FileError("read", path, 0,
+                  "read past end of file (" + IntText(static_cast<int64_t>(have)) + " of " +
+                      IntText(static_cast<int64_t>(need)) + " lines)");
+}
+
+TerminalMode Door32Emulation(const std::string& line) {
+  switch (WholeValue(line)) {
+    case 0:
+      return TerminalMode::kPlain;
+    case 2:
+      return TerminalMode::kAvatar;
+    default:
+      return TerminalMode::kAnsi;  // ANSI, RIP (which takes ANSI) and "the most"
+  }
+}
+
+// The digit after DORINFO in the file's name (DORINFO3.DEF is node 3).
+std::optional<int> DorinfoNode(const std::string& upperName) {
+  size_t at = upperName.find("DORINFO");
+  if (at == std::string::npos || at + 7 >= upperName.size()) return std::nullopt;
+  char digit = upperName[at + 7];
+  if (digit < '0' || digit > '9') return std::nullopt;
+  return digit - '0';
+}
+
+BbsCaller FromDoorCall(const DoorCall& call) {
+  BbsCaller caller;
+  caller.realName = Trimmed(call.callerName);
+  caller.name = Trimmed(call.gameAlias).empty() ? caller.realName : Trimmed(call.gameAlias);
+  caller.graphics = TerminalModeOf(call.graphicsMode);
+  caller.minutesLeft = WholeValue(call.minutesLeft);
+  caller.line = WholeValue(call.comPort) == 0 ? CallerLineKind::kLocal : CallerLineKind::kStreams;
+  caller.baudText = call.baudText;
+  return caller;
+}
+
+}  // namespace
+
+bool IsDoor32SysName(const std::string& path) {
+  return UpperText(BaseName(path)) == "DOOR32.SYS";
+}
+
+BbsCaller ReadDoor32Sys(const std::vector<std::string>& lines, const std::string& path) {
+  if (lines.size() < kDoor32Lines) TooShort(path, lines.size(), kDoor32Lines);
+  BbsCaller caller;
+  switch (WholeValue(lines[0])) {
+    case 0:
+      caller.line = CallerLineKind::kLocal;
+      break;
+    case 2: {
+      std::optional<int> handle = Count(lines[1]);
+      if (!handle) throw FileError("read", path, 0, "line 2 holds no socket handle");
+      caller.line = CallerLineKind::kSocket;
+      caller.socketHandle = *handle;
+      break;
+    }
+    default:
+      caller.line = CallerLineKind::kStreams;
+      break;
+  }
+  caller.baudText = Trimmed(lines[2]);
+  caller.realName = Trimmed(lines[5]);
+  caller.name = Trimmed(lines[6]).empty() ? caller.realName : Trimmed(lines[6]);
+  caller.minutesLeft = WholeValue(lines[8]);
+  caller.graphics = Door32Emulation(lines[9]);
+  caller.node = Count(lines[10]);
+  return caller;
+}
+
+BbsCaller ReadBbsDropFile(const std::string& path) {
+  std::optional<std::string> real = FindSingleEntry(path);
+  if (!real) throw FileError("open", path, ENOENT);
+  if (IsDoor32SysName(path)) return ReadDoor32Sys(ReadTextLines(*real), path);
+
+  const std::string name = UpperText(BaseName(path));
+  const int type = DropFileType(name);
+  if (type < 0) throw FileError("read", path, 0, "not a drop file type this door knows");
+  DoorCall call;
+  if (type == 7) {
+    std::string record = ReadWholeFile(*real);
+    if (record.size() < pcboard_layout::kSize)
+      throw FileError("read", path, 0, "read past end of file");
+    ReadPcboardRecord(record, call);
+    return FromDoorCall(call);
+  }
+  const std::vector<std::string> lines = ReadTextLines(*real);
+  if (lines.size() < DropFileLineCount(type)) TooShort(path, lines.size(), DropFileLineCount(type));
+  ReadDropFileLines(type, lines, call);
+  BbsCaller caller = FromDoorCall(call);
+  switch (type) {
+    case 1:
+      caller.node = DorinfoNode(name);
+      break;
+    case 2:
+      caller.node = Count(lines[kDoorSysNodeLine - 1]);
+      if (lines.size() >= kDoorSysAliasLine && !Trimmed(lines[kDoorSysAliasLine - 1]).empty())
+        caller.name = Trimmed(lines[kDoorSysAliasLine - 1]);
+      break;
+    case 6:
+      caller.node = Count(lines[kChainNodeLine - 1]);
+      break;
+    default:
+      break;
+  }
+  return caller;
+}

@@ -1,0 +1,296 @@
+#include "host/bbs_door.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "door/bbs_drop_file.h"
+#include "host/characters.h"
+#include "host/host_game.h"
+#include "host/host_settings.h"
+#include "kit/session_signals.h"
+#include "platform/command.h"
+#include "platform/file_error.h"
+#include "platform/number_text.h"
+#include "platform/paths.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
+#include "shared/layouts.h"
+
+namespace {
+
+const char kCasinoCommand[] = "call ewcasino.bat info.*";
+constexpr size_t kInfoTimeLine = 5;  // minutes left, from 1
+constexpr int64_t kMsPerMinute = 60000;
+
+// The doors of the chain run in a process group this host leads, so that a
+// hang-up the BBS tells only the host of reaches all of them. A host started
+// inside another program's group takes one of its own, and the foreground of
+// its terminal with it for as long as it runs.
+class ChainGroup {
+ public:
+  ChainGroup() {
+    const pid_t before = getpgrp();
+    if (before == getpid()) {
+      leads_ = true;
+      return;
+    }
+    if (setpgid(0, 0) != 0) return;
+    leads_ = true;
+    if (isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == before) {
+      if (SetForeground(getpgrp())) foregroundBefore_ = before;
+    }
+  }
+  ~ChainGroup() {
+    if (foregroundBefore_ > 0) SetForeground(foregroundBefore_);
+  }
+  bool leads() const { return leads_; }
+
+ private:
+  // A background group may not change the foreground without SIGTTOU held.
+  static bool SetForeground(pid_t group) {
+    sigset_t block, saved;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &block, &saved);
+    bool done = tcsetpgrp(STDIN_FILENO, group) == 0;
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    return done;
+  }
+  bool leads_ = false;
+  pid_t foregroundBefore_ = 0;
+};
+
+// The caller's line on the standard streams, where the doors of the chain
+// find it. A DOOR32.SYS telnet socket is placed on both and the doors are
+// told to speak telnet on it.
+bool PlaceCallerLine(const BbsCaller& caller) {
+  if (caller.line != CallerLineKind::kSocket) return true;
+  const int socket = caller.socketHandle;
+  if (fcntl(socket, F_GETFD) < 0) {
+    std::fprintf(stderr, "wyrmhold: socket handle %d of the drop file is not open\n", socket);
+    return false;
+  }
+  if ((socket != STDIN_FILENO && dup2(socket, STDIN_FILENO) < 0) ||
+      (socket != STDOUT_FILENO && dup2(socket, STDOUT_FILENO) < 0)) {
+    std::perror("wyrmhold: socket handle");
+    return false;
+  }
+  if (socket > STDERR_FILENO) close(socket);
+  setenv("EWCASINO_TELNET", "1", 1);
+  return true;
+}
+
+std::pair<std::string, std::string> FirstAndLastName(const std::string& name) {
+  size_t blank = name.find(' ');
+  if (blank == std::string::npos) return {name, ""};
+  return {name.substr(0, blank), name.substr(blank + 1)};
+}
+
+std::string GraphicsLine(TerminalMode mode) {
+  switch (mode) {
+    case TerminalMode::kPlain:
+      return "0";
+    case TerminalMode::kAnsi:
+      return "2";
+    case TerminalMode::kAvatar:
+      return "3";
+  }
+  return "2";
+}
+
+int64_t MinutesUntil(Clock& clock, int64_t timeUpAtMs) {
+  return std::max<int64_t>(0, (timeUpAtMs - clock.MonotonicMs()) / kMsPerMinute);
+}
+
+// The minutes the casino handed back in the INFO file, when it did.
+std::optional<int> MinutesHandedBack(const HostGame& game) {
+  std::vector<std::string> info = ReadTextLines(JoinPath(game.hostDir, InfoFileName(game)));
+  if (info.size() < kInfoTimeLine) return std::nullopt;
+  return RoundToInt32(TextValue(info[kInfoTimeLine - 1]));
+}
+
+// How the caller left, when the module's run shows they are gone.
+std::optional<SessionEnd> GoneAfterModule(int status) {
+  SessionEnd end = SessionEndOf(status);
+  if (CallerGone(end)) return end;
+  if (HangupSignalled() || LineClosed(STDIN_FILENO)) return SessionEnd::kCarrier;
+  return std::nullopt;
+}
+
+// Sets the character's day marker to the day's date, so that the casino's
+// day follows the calendar.
+void MarkToday(const HostGame& game, uint16_t today) {
+  RecordFile players(JoinPath(game.hostDir, "player.dat"), host_player_layout::kSize,
+                     RecordFile::Open::ExistingOnly);
+  HostPlayerRecord record(players.Read(game.playerNumber));
+  if (record.dayMarker() == today) return;
+  record.setDayMarker(today);
+  players.Write(game.playerNumber, record.bytes());
+}
+
+class DoorScreen {
+ public:
+  DoorScreen(CallerLine& line, bool colour) : line_(line), colour_(colour) {}
+  void Send(const std::string& text) { line_.Write(colour_ ? text : WithoutEscapes(text)); }
+
+ private:
+  CallerLine& line_;
+  bool colour_;
+};
+
+int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) {
+  const HostSettings settings = ReadHostSettings(options.hostDir);
+  const std::string name = NewCharacterName(caller.name);
+  if (name.empty()) {
+    std::fprintf(stderr, "wyrmhold: the drop file %s names no caller\n", options.dropFile.c_str());
+    return ExitStatusOf(SessionEnd::kError);
+  }
+  const uint16_t today = CalendarDayMarker(std::time(nullptr));
+  CharacterTaking taking = CharacterTaking::Take(options.hostDir, name, settings, today);
+
+  std::unique_ptr<CallerLine> line = OpenStreamLine(STDIN_FILENO, STDOUT_FILENO);
+  DoorScreen screen(*line, caller.graphics != TerminalMode::kPlain);
+  if (!taking.hold) {
+    screen.Send("\r\n" +
+                HostColourText("`0" + taking.name +
+                               "`2 is already in the game on "
+                               "another node. Please come back later.") +
+                "\x1b[0m\r\n");
+    return ExitStatusOf(SessionEnd::kBusy);
+  }
+
+  HostGame game;
+  game.hostDir = options.hostDir;
+  game.nodeNumber = node;
+  game.playerNumber = taking.hold->playerNumber();
+  game.comPort = caller.line == CallerLineKind::kLocal ? 0 : 1;
+  std::tie(game.callerFirstName, game.callerLastName) = FirstAndLastName(caller.realName);
+  game.graphicsLine = GraphicsLine(caller.graphics);
+  if (!caller.baudText.empty()) game.baudText = caller.baudText;
+  if (settings.calendarDays) MarkToday(game, today);
+
+  Clock& clock = SystemClock();
+  int64_t timeUpAtMs = clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute;
+  std::vector<AddOnEntry> entries = ReadAddOnList(game.hostDir);
+  auto casino = std::find_if(entries.begin(), entries.end(), [](const AddOnEntry& entry) {
+    return SameIgnoringCase(entry.command, kCasinoCommand);
+  });
+  if (casino == entries.end()) {
+    std::fprintf(stderr, "wyrmhold: the casino is not installed: 3rdparty.dat has no \"%s\"\n",
+                 kCasinoCommand);
+    screen.Send("\r\nThe casino is closed.\r\n");
+    return ExitStatusOf(SessionEnd::kError);
+  }
+  AddOnEntry module = *casino;
+  for (;;) {
+    if (HangupSignalled()) return ExitStatusOf(SessionEnd::kCarrier);
+    game.minutesLeft = static_cast<int>(MinutesUntil(clock, timeUpAtMs));
+    WriteTextLines(JoinPath(game.hostDir, InfoFileName(game)),
+                   InfoFileLines(game, ReadPlayer(game)));
+    const uint64_t newsBefore = NewsLogSize(game);
+    line->Suspend();
+    const int status = RunCommand(EntryCommand(module, game.nodeNumber));
+    line->Resume();
+    // The batch file changes directory as it goes; the host lives in its own.
+    if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
+    if (std::optional<SessionEnd> gone = GoneAfterModule(status)) return ExitStatusOf(*gone);
+    if (std::optional<int> minutes = MinutesHandedBack(game))
+      timeUpAtMs = clock.MonotonicMs() + int64_t{*minutes} * kMsPerMinute;
+
+    entries = ReadAddOnList(game.hostDir);
+    screen.Send(ReturnText(game, newsBefore) + AddOnListText(entries, "Back to the BBS"));
+    for (;;) {
+      MenuKey typed = WaitMenuKey(*line, clock, timeUpAtMs);
+      if (typed.end) {
+        if (*typed.end == SessionEnd::kIdle)
+          screen.Send("\r\nYou have been idle too long. Back to the BBS.\r\n");
+        if (*typed.end == SessionEnd::kTime) screen.Send("\r\nYour time is up.\r\n");
+        return ExitStatusOf(*typed.end);
+      }
+      if (typed.key == 'q' || typed.key == 'Q') {
+        screen.Send(std::string(1, typed.key) + "\r\nFarewell.\r\n");
+        return ExitStatusOf(SessionEnd::kLeft);
+      }
+      size_t choice = static_cast<size_t>(typed.key - '0');
+      if (typed.key >= '1' && typed.key <= '9' && choice <= entries.size()) {
+        screen.Send(std::string(1, typed.key) + "\r\n");
+        module = entries[choice - 1];
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+MenuKey WaitMenuKey(CallerLine& line, Clock& clock, int64_t timeUpAtMs) {
+  const int64_t idleAtMs = clock.MonotonicMs() + kMenuIdleMs;
+  for (;;) {
+    if (HangupSignalled()) return {SessionEnd::kCarrier};
+    const int64_t now = clock.MonotonicMs();
+    if (now >= timeUpAtMs) return {SessionEnd::kTime};
+    if (now >= idleAtMs) return {SessionEnd::kIdle};
+    if (!line.WaitInput(static_cast<int>(std::min(timeUpAtMs, idleAtMs) - now))) continue;
+    int byte = line.ReadByte();
+    if (byte == CallerLine::kEndOfInput) return {SessionEnd::kCarrier};
+    if (byte >= 0) return {std::nullopt, static_cast<char>(byte)};
+  }
+}
+
+bool LineClosed(int fd) {
+  struct pollfd p {
+    fd, POLLIN | POLLRDHUP, 0
+  };
+  if (poll(&p, 1, 0) < 0) return false;
+  return (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0;
+}
+
+std::string WithoutEscapes(const std::string& text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x1b') {
+      plain += text[i];
+      continue;
+    }
+    // ESC [ parameters, then the final letter.
+    if (i + 1 < text.size() && text[i + 1] == '[') {
+      i += 2;
+      while (i < text.size() && !(text[i] >= '@' && text[i] <= '~')) ++i;
+    } else {
+      ++i;
+    }
+  }
+  return plain;
+}
+
+int RunBbsDoor(const BbsDoorOptions& options) {
+  BbsCaller caller;
+  try {
+    caller = ReadBbsDropFile(options.dropFile);
+  } catch (const FileError& error) {
+    std::fprintf(stderr, "wyrmhold: %s\n", error.what());
+    return ExitStatusOf(SessionEnd::kError);
+  }
+  const int node = options.node.value_or(caller.node.value_or(1));
+  if (!PlaceCallerLine(caller)) return ExitStatusOf(SessionEnd::kError);
+  ChainGroup group;
+  InstallSessionSignals();
+  if (group.leads()) PassHangupToGroup(getpgrp());
+  try {
+    if (chdir(options.hostDir.c_str()) != 0)
+      throw FileError("change directory", options.hostDir, errno);
+    return PlayVisit(options, caller, node);
+  } catch (const FileError& error) {
+    std::fprintf(stderr, "wyrmhold: %s\n", error.what());
+    return ExitStatusOf(SessionEnd::kError);
+  }
+}
