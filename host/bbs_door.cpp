@@ -107,8 +107,10 @@ std::string GraphicsLine(TerminalMode mode) {
   return "2";
 }
 
+// Whole minutes to the nearest, so that the moments the host itself takes
+// do not cost the caller a minute.
 int64_t MinutesUntil(Clock& clock, int64_t timeUpAtMs) {
-  return std::max<int64_t>(0, (timeUpAtMs - clock.MonotonicMs()) / kMsPerMinute);
+  return std::max<int64_t>(0, (timeUpAtMs - clock.MonotonicMs() + kMsPerMinute / 2) / kMsPerMinute);
 }
 
 // The minutes the casino handed back in the INFO file, when it did.
@@ -155,7 +157,9 @@ int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) 
     return ExitStatusOf(SessionEnd::kError);
   }
   const uint16_t today = CalendarDayMarker(std::time(nullptr));
-  CharacterTaking taking = CharacterTaking::Take(options.hostDir, name, settings, today);
+  CharacterTaking taking =
+      CharacterTaking::Take(options.hostDir, name, settings,
+                            settings.calendarDays ? std::optional<uint16_t>(today) : std::nullopt);
 
   std::unique_ptr<CallerLine> line = OpenStreamLine(STDIN_FILENO, STDOUT_FILENO);
   DoorScreen screen(*line, caller.graphics != TerminalMode::kPlain);

@@ -96,7 +96,8 @@ CharacterHold::~CharacterHold() {
 }
 
 CharacterTaking CharacterTaking::Take(const std::string& hostDir, const std::string& callerName,
-                                      const HostSettings& settings, uint16_t newDayMarker) {
+                                      const HostSettings& settings,
+                                      std::optional<uint16_t> newDayMarker) {
   const std::string lockPath = ResolvePath(JoinPath(hostDir, kLockFile));
   int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) throw FileError("open", lockPath, errno);
@@ -124,7 +125,9 @@ CharacterTaking CharacterTaking::Take(const std::string& hostDir, const std::str
       found = count;
       taking.name = wanted;
       if (LockByte(fd, found + 1, F_WRLCK, false)) {
-        players.Write(found, NewCharacter(wanted, settings, newDayMarker).bytes());
+        const uint16_t day =
+            newDayMarker ? *newDayMarker : HostPlayerRecord(players.Read(0)).dayMarker();
+        players.Write(found, NewCharacter(wanted, settings, day).bytes());
         created = true;
         taking.hold.emplace(CharacterHold(fd, static_cast<int>(found), created));
         fd = -1;

@@ -55,9 +55,10 @@ struct CharacterTaking {
   std::string name;                   // the character's name as player.dat holds it
 
   // Finds the character called `callerName` in `hostDir`'s player.dat (made
-  // when missing) or appends a new one, and holds it. `newDayMarker` is the
-  // day marker a new character starts with. Throws FileError when a file
-  // fails, or when player.dat has no room for another character.
+  // when missing) or appends a new one, and holds it. A new character starts
+  // on the day `newDayMarker`, or on the day the first character holds when
+  // it is nothing (the host game keeps one day for all). Throws FileError
+  // when a file fails, or when player.dat has no room for another character.
   static CharacterTaking Take(const std::string& hostDir, const std::string& callerName,
-                              const HostSettings& settings, uint16_t newDayMarker);
+                              const HostSettings& settings, std::optional<uint16_t> newDayMarker);
 };

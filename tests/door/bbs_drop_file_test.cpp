@@ -1,0 +1,136 @@
+// The drop files a BBS writes for a native door, read for the host's door
+// mode: DOOR32.SYS and the intake's types with the node and alias they carry.
+#include "door/bbs_drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file_error.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+std::vector<std::string> Door32(const std::string& commType, const std::string& handle,
+                                const std::string& realName, const std::string& alias,
+                                const std::string& emulation, const std::string& node = "1") {
+  return {commType, handle, "38400", "Board 1.0", "7", realName,
+          alias,    "50",   "45",    emulation,   node};
+}
+
+TEST(ReadDoor32Sys, TakesTheLineTheNameAndTheTerminal) {
+  const struct {
+    std::vector<std::string> lines;
+    CallerLineKind line;
+    int socket;
+    const char* name;
+    TerminalMode graphics;
+    std::optional<int> node;
+  } cases[] = {
+      {Door32("2", "7", "Ada Lovelace", "Countess", "1", "3"), CallerLineKind::kSocket, 7,
+       "Countess", TerminalMode::kAnsi, 3},
+      {Door32("0", "0", "Ada Lovelace", "  ", "0"), CallerLineKind::kLocal, -1, "Ada Lovelace",
+       TerminalMode::kPlain, 1},
+      {Door32("1", "3", "Ada Lovelace", "Ada", "2", "12"), CallerLineKind::kStreams, -1, "Ada",
+       TerminalMode::kAvatar, 12},
+      {Door32("2", " 0 ", "Bob", "", "3", "x"), CallerLineKind::kSocket, 0, "Bob",
+       TerminalMode::kAnsi, std::nullopt},  // RIP takes ANSI; a node that is no number
+      {Door32("2", "4", "Bob", "", "4"), CallerLineKind::kSocket, 4, "Bob", TerminalMode::kAnsi, 1},
+  };
+  for (const auto& c : cases) {
+    BbsCaller caller = ReadDoor32Sys(c.lines, "door32.sys");
+    SCOPED_TRACE(c.lines[0] + " " + c.lines[6]);
+    EXPECT_EQ(caller.line, c.line);
+    if (c.line == CallerLineKind::kSocket) {
+      EXPECT_EQ(caller.socketHandle, c.socket);
+    }
+    EXPECT_EQ(caller.name, c.name);
+    EXPECT_EQ(caller.realName, c.lines[5]);
+    EXPECT_EQ(caller.graphics, c.graphics);
+    EXPECT_EQ(caller.node, c.node);
+    EXPECT_EQ(caller.minutesLeft, 45);
+    EXPECT_EQ(caller.baudText, "38400");
+  }
+}
+
+TEST(ReadDoor32Sys, RefusesAShortFileAndATelnetLineWithoutAHandle) {
+  std::vector<std::string> lines = Door32("2", "7", "Ada", "", "1");
+  lines.pop_back();
+  EXPECT_THROW(ReadDoor32Sys(lines, "door32.sys"), FileError);
+  EXPECT_THROW(ReadDoor32Sys(Door32("2", "", "Ada", "", "1"), "door32.sys"), FileError);
+  EXPECT_THROW(ReadDoor32Sys(Door32("2", "-1", "Ada", "", "1"), "door32.sys"), FileError);
+}
+
+// DOOR.SYS of 52 lines, as current boards write it: line 4 the node, line 10
+// the real name, line 36 the alias.
+std::vector<std::string> DoorSys52(const std::string& realName, const std::string& alias) {
+  std::vector<std::string> lines(52, "0");
+  lines[0] = "COM1:";
+  lines[1] = "38400";
+  lines[3] = "4";
+  lines[9] = realName;
+  lines[18] = "33";
+  lines[19] = "GR";
+  lines[35] = alias;
+  return lines;
+}
+
+TEST(ReadBbsDropFile, ReadsEachTypeByItsOwnName) {
+  TempDir dir;
+  std::vector<std::string> shortDoorSys = DoorSys52("JANE DOE", "");
+  shortDoorSys.resize(31);
+  shortDoorSys[19] = "NG";
+  std::vector<std::string> dorinfo = {"Board",   "Sys",  "Op", "COM0", "0 BAUD", "0", "MORGANA",
+                                      "THE RED", "Town", "1",  "10",   "25",     "-1"};
+  std::vector<std::string> chain(32, "0");
+  chain[1] = "Tobble";
+  chain[2] = "Tom Cobble";
+  chain[13] = "1";
+  chain[15] = "1799";
+  chain[19] = "9600";
+  chain[20] = "1";
+  chain[31] = "6";
+  const struct {
+    const char* file;
+    std::vector<std::string> lines;
+    const char* name;
+    CallerLineKind line;
+    TerminalMode graphics;
+    int minutes;
+    std::optional<int> node;
+  } cases[] = {
+      {"DOOR.SYS", DoorSys52("Jane Doe", "Lady Jane"), "Lady Jane", CallerLineKind::kStreams,
+       TerminalMode::kAnsi, 33, 4},
+      {"door.sys", shortDoorSys, "JANE DOE", CallerLineKind::kStreams, TerminalMode::kPlain, 33, 4},
+      {"dorinfo3.def", dorinfo, "MORGANA THE RED", CallerLineKind::kLocal, TerminalMode::kAnsi, 25,
+       3},
+      {"CHAIN.TXT", chain, "Tobble", CallerLineKind::kStreams, TerminalMode::kAnsi, 29, 6},
+      {"Door32.Sys", Door32("0", "0", "Real Name", "Handle", "1", "9"), "Handle",
+       CallerLineKind::kLocal, TerminalMode::kAnsi, 45, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    // The folder's name plays no part in the type.
+    WriteFileBytes(dir / c.file, Crlf(c.lines));
+    BbsCaller caller = ReadBbsDropFile(dir / c.file);
+    EXPECT_EQ(caller.name, c.name);
+    EXPECT_EQ(caller.line, c.line);
+    EXPECT_EQ(caller.graphics, c.graphics);
+    EXPECT_EQ(caller.minutesLeft, c.minutes);
+    EXPECT_EQ(caller.node, c.node);
+  }
+}
+
+TEST(ReadBbsDropFile, RefusesMissingUnknownAndShortFiles) {
+  TempDir dir;
+  EXPECT_THROW(ReadBbsDropFile(dir / "DOOR.SYS"), FileError);
+  WriteFileBytes(dir / "USER.TXT", Crlf(DoorSys52("Jane", "")));
+  EXPECT_THROW(ReadBbsDropFile(dir / "USER.TXT"), FileError);
+  std::vector<std::string> lines = DoorSys52("Jane", "");
+  lines.resize(19);
+  WriteFileBytes(dir / "DOOR.SYS", Crlf(lines));
+  EXPECT_THROW(ReadBbsDropFile(dir / "DOOR.SYS"), FileError);
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+// Door mode run for real: the host started the way a BBS starts a native
+// door, with the BBS's drop file and the caller's line as the BBS hands it
+// over (pipes, a pty, an inherited socket), running the casino's entry of
+// 3rdparty.dat.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/bbs_door.h"
+#include "host/host_game.h"
+#include "host/host_settings.h"
+#include "kit/caller_line.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/text_file.h"
+#include "shared/layouts.h"
+#include "tests/support/line_caller.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+std::vector<std::string> Door32(const std::string& commType, const std::string& handle,
+                                const std::string& realName, const std::string& alias,
+                                const std::string& node, const std::string& minutes = "45") {
+  return {commType, handle, "38400", "Board 1.0", "3", realName, alias, "50", minutes, "1", node};
+}
+
+// DOOR.SYS as current boards write it (52 lines), or its short form.
+std::vector<std::string> DoorSys(const std::string& port, const std::string& node,
+                                 const std::string& realName, const std::string& minutes,
+                                 const std::string& graphics, const std::string& alias,
+                                 size_t lines = 52) {
+  std::vector<std::string> file = {
+      port,     "38400",  "8",   node,   "38400",    "Y",    "Y",        "Y",        "Y",
+      realName, "Town",   "555", "555",  "secret",   "50",   "10",       "01/01/99", "2700",
+      minutes,  graphics, "25",  "N",    "1",        "1",    "12/31/99", "7",        "X",
+      "0",      "0",      "0",   "9999", "01/01/70", "/bbs", "/bbs",     "Sysop",    alias,
+      "00:00",  "Y",      "Y",   "Y",    "7",        "0",    "01/01/99", "00:00",    "00:00",
+      "99",     "0",      "0",   "0",    "none",     "0",    "0"};
+  file.resize(lines);
+  return file;
+}
+
+class DoorModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = temp / "wyrm";
+    casino = host + "/ewcasino";
+    SetUpHostGame(host);
+    WriteFileBytes(host + "/wyrmhold.ini", "day_marker = keep\r\n");
+  }
+
+  // In place of the casino, a batch file that keeps the drop file it was
+  // given and then runs `lines`.
+  void InstallProbe(const std::string& lines = "") {
+    WriteFileBytes(host + "/3rdparty.dat", "call ewcasino.bat info.*\r\n`5The Probe\r\n");
+    WriteFileBytes(host + "/ewcasino.bat", "@echo off\r\ncopy %1 seen.dat >nul\r\n" + lines);
+  }
+
+  // The casino installed by the sysop utility, as the sysop would do it.
+  void InstallCasino() {
+    const std::string package = BinDir() + "/../package";
+    ProgramResult install = RunProgram(package + "/quillby", {}, package, "I3" + host + "\r4");
+    ASSERT_NE(install.out.find("Installation Complete!"), std::string::npos) << install.out;
+  }
+
+  // The drop file as the BBS leaves it, in a folder of its own per node.
+  std::string DropFile(const std::string& name, const std::vector<std::string>& lines,
+                       const std::string& folder = "bbs") {
+    std::filesystem::create_directories(temp / folder);
+    const std::string path = temp / (folder + "/" + name);
+    WriteFileBytes(path, Crlf(lines));
+    return path;
+  }
+
+  // A caller who waits for the host's menu after the module and leaves with
+  // Q. The line stays open until then: a closed one means the caller has gone.
+  struct Run {
+    std::optional<int> exitCode;
+    std::string out, err;
+  };
+  Run LeaveAtTheMenu(const std::vector<std::string>& args) {
+    LineCaller caller(LineCaller::Kind::kPipes, "wyrmhold", args, temp.path());
+    if (caller.WaitFor("Your choice: ", 10000)) caller.Type("q");
+    Run run;
+    run.exitCode = caller.WaitExit();
+    run.out = caller.output();
+    run.err = caller.errors();
+    return run;
+  }
+
+  std::vector<std::string> Lines(const std::string& path) {
+    return ReadTextLines(ResolvePath(path));
+  }
+
+  TempDir temp;
+  std::string host, casino;
+};
+
+TEST_F(DoorModeTest, DropFilesAsBoardsWriteThem) {
+  InstallProbe();
+  WriteFileBytes(host + "/wyrmhold.ini",
+                 "start_gold = 750\r\nstart_bank = 25\r\nstart_level = 2\r\nday_marker = keep\r\n");
+  std::vector<std::string> dorinfo = {"Board", "Sys",    "Op", "COM1", "19200 BAUD,N,8,1",
+                                      "0",     "TOBBLE", "",   "Town", "1",
+                                      "10",    "30",     "-1"};
+  std::vector<std::string> chain(32, "0");
+  chain[1] = "Nora Newcomer";
+  chain[2] = "Nora Smith";
+  chain[13] = "1";
+  chain[15] = "1799";  // seconds: 29 whole minutes
+  chain[19] = "9600";
+  chain[20] = "1";
+  chain[31] = "4";
+  const struct {
+    const char* file;
+    std::vector<std::string> lines;
+    std::vector<std::string> extra;
+    int node;
+    // INFO.<node>: player number, graphics, minutes, character, first and
+    // last name, port.
+    std::vector<std::string> info;
+  } cases[] = {
+      {"DOOR.SYS",
+       DoorSys("COM1:", "2", "Jane Doe", "45", "GR", "morgana THE RED"),
+       {},
+       2,
+       {"1", "2", "45", "`@Morgana`2 the Red", "Jane", "Doe", "COM1"}},
+      {"door.sys",
+       DoorSys("COM0:", "3", "SIR RODERICK", "20", "NG", "", 31),
+       {},
+       3,
+       {"0", "0", "20", "Sir Roderick", "SIR", "RODERICK", "COM0"}},
+      {"DORINFO1.DEF", dorinfo, {}, 1, {"2", "2", "30", "Tobble", "TOBBLE", "", "COM1"}},
+      {"chain.txt", chain, {}, 4, {"4", "2", "29", "Nora Newcomer", "Nora", "Smith", "COM1"}},
+      {"door32.sys",
+       Door32("1", "0", "Aldric", "", "5", "15"),
+       {"--node", "6"},
+       6,
+       {"3", "2", "15", "`9Aldric", "Aldric", "", "COM1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> args = {host, "--dropfile", DropFile(c.file, c.lines)};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Run r = LeaveAtTheMenu(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const std::string info = host + "/INFO." + std::to_string(c.node);
+    EXPECT_EQ(ReadFileBytes(host + "/seen.dat"), ReadFileBytes(info));  // the module's drop file
+    std::vector<std::string> lines = Lines(info);
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ((std::vector<std::string>{lines[0], lines[1], lines[4], lines[5], lines[6], lines[7],
+                                        lines[8]}),
+              c.info);
+    EXPECT_EQ(lines[2], std::to_string(c.node));
+    EXPECT_NE(r.out.find("Back to the BBS"), std::string::npos);
+  }
+  // One new character, with the host's starting values; the others as they were.
+  RecordFile players(host + "/player.dat", host_player_layout::kSize);
+  EXPECT_EQ(players.RecordCount(), 5);
+  HostPlayerRecord nora(players.Read(4));
+  EXPECT_EQ(nora.hostName(), "Nora Newcomer");
+  EXPECT_EQ(nora.goldInHand(), 750);
+  EXPECT_EQ(nora.goldInBank(), 25);
+  EXPECT_EQ(nora.level(), 2);
+  EXPECT_EQ(nora.dayMarker(), 1207);
+}
+
+TEST_F(DoorModeTest, TheCalendarDayReachesTheCharacter) {
+  InstallProbe();
+  WriteFileBytes(host + "/wyrmhold.ini", "");
+  std::string drop = DropFile("door32.sys", Door32("1", "0", "Tobble", "", "1"));
+  ASSERT_EQ(LeaveAtTheMenu({host, "--dropfile", drop}).exitCode, 0);
+  RecordFile players(host + "/player.dat", host_player_layout::kSize);
+  EXPECT_EQ(HostPlayerRecord(players.Read(2)).dayMarker(), CalendarDayMarker(std::time(nullptr)));
+  EXPECT_EQ(HostPlayerRecord(players.Read(0)).dayMarker(), 1207);  // only the caller's
+}
+
+TEST_F(DoorModeTest, RefusesWhatItCannotRun) {
+  InstallProbe();
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{host, "--dropfile", temp / "DOOR.SYS"}, "DOOR.SYS"},
+      {{host, "--dropfile", DropFile("door32.sys", Door32("2", "9", "Bob", "", "1"))},
+       "socket handle 9"},
+      {{host, "--dropfile", DropFile("DOOR32.SYS", Door32("1", "0", "  ", "", "1"))},
+       "names no caller"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = RunProgram("wyrmhold", c.args, temp.path(), "q");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_FALSE(PathExists(host + "/seen.dat"));
+  }
+  EXPECT_EQ(RunProgram("wyrmhold", {host, "--dropfile"}, temp.path()).exitCode, 2);
+  WriteFileBytes(host + "/3rdparty.dat", "call fish.bat info.*\r\n`3Fishing\r\n");
+  ProgramResult r = RunProgram(
+      "wyrmhold", {host, "--dropfile", DropFile("door32.sys", Door32("1", "0", "Bob", "", "1"))},
+      temp.path(), "q");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("the casino is not installed"), std::string::npos) << r.err;
+}
+
+TEST_F(DoorModeTest, TwoNodesOneCharacter) {
+  InstallProbe();
+  const std::string nodeOne = DropFile("door32.sys", Door32("1", "0", "Tobble", "", "1"), "n1");
+  const std::string nodeTwo = DropFile("door32.sys", Door32("1", "0", "TOBBLE", "", "2"), "n2");
+  {
+    LineCaller playing(LineCaller::Kind::kPipes, "wyrmhold", {host, "--dropfile", nodeOne},
+                       temp.path());
+    ASSERT_TRUE(playing.WaitFor("Your choice: ")) << playing.errors();
+    const std::string players = ReadFileBytes(host + "/player.dat");
+    const std::string seen = ReadFileBytes(host + "/seen.dat");
+
+    ProgramResult refused = RunProgram("wyrmhold", {host, "--dropfile", nodeTwo}, temp.path(), "q");
+    EXPECT_EQ(refused.exitCode, 24);
+    EXPECT_NE(WithoutEscapes(refused.out)
+                  .find("Tobble is already in the game on another node. Please come back later."),
+              std::string::npos)
+        << refused.out;
+    EXPECT_EQ(ReadFileBytes(host + "/player.dat"), players);
+    EXPECT_EQ(ReadFileBytes(host + "/seen.dat"), seen);
+    EXPECT_FALSE(PathExists(host + "/INFO.2"));
+
+    // The lock dies with the node that held it, however it ended.
+    playing.Signal(SIGKILL);
+    ASSERT_EQ(playing.WaitExit(), 128 + SIGKILL);
+  }
+  Run later = LeaveAtTheMenu({host, "--dropfile", nodeTwo});
+  EXPECT_EQ(later.exitCode, 0) << later.err;
+  EXPECT_EQ(Lines(host + "/INFO.2")[0], "2");
+}
+
+// How the door in the batch file ended decides what the host does next: a
+// caller who has gone is shown nothing more, one who is there gets the menu.
+TEST_F(DoorModeTest, TheDoorsEndDecides) {
+  WriteFileBytes(host + "/zendel", ReadFileBytes(BinDir() + "/zendel"));
+  chmod((host + "/zendel").c_str(), 0755);
+  const std::string drop = DropFile("door32.sys", Door32("1", "0", "Tobble", "", "1"));
+  const struct {
+    int doorStatus;
+    int hostStatus;
+    bool menu;
+  } cases[] = {
+      {0, 0, true},    {1, 0, true},    {24, 0, true},  // left; an error; the launcher refused
+      {20, 20, false}, {21, 21, false},                 // time used up; inactivity
+      {22, 22, false}, {23, 23, false},                 // hung up; the sysop ended it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.doorStatus);
+    WriteFileBytes(host + "/door", "#!/bin/sh\nexit " + std::to_string(c.doorStatus) + "\n");
+    chmod((host + "/door").c_str(), 0755);
+    InstallProbe("door\r\ncd .\r\nzendel <nul\r\n");
+    Run r = LeaveAtTheMenu({host, "--dropfile", drop});
+    EXPECT_EQ(r.exitCode, c.hostStatus) << r.err;
+    EXPECT_EQ(r.out.find("Your choice: ") != std::string::npos, c.menu) << r.out;
+    if (!c.menu) {
+      EXPECT_EQ(r.out, "\x1b[0m");  // zendel's, and nothing of the host's
+    }
+  }
+}
+
+TEST(WaitMenuKey, EndsForAnIdleCallerTheTimeAndAHangUp) {
+  const struct {
+    const char* keys;
+    int64_t afterMs;
+    bool hangUpAtEnd;
+    int64_t timeUpAtMs;
+    std::optional<SessionEnd> end;
+    int64_t endsAtMs;
+  } cases[] = {
+      {"1", 119000, false, 600000, std::nullopt, 119000},
+      {"", 0, false, 600000, SessionEnd::kIdle, kMenuIdleMs},
+      {"1", 121000, false, 600000, SessionEnd::kIdle, kMenuIdleMs},
+      {"", 0, false, 50000, SessionEnd::kTime, 50000},
+      {"", 0, true, 600000, SessionEnd::kCarrier, 0},
+  };
+  for (const auto& c : cases) {
+    ManualClock clock;
+    ScriptedLine line(clock);
+    if (*c.keys != '\0') line.Type(c.keys, c.afterMs);
+    if (c.hangUpAtEnd) line.HangUpAtEnd();
+    MenuKey key = WaitMenuKey(line, clock, c.timeUpAtMs);
+    EXPECT_EQ(key.end, c.end) << c.keys << " after " << c.afterMs;
+    if (!key.end) {
+      EXPECT_EQ(key.key, '1');
+    }
+    EXPECT_EQ(clock.MonotonicMs(), c.endsAtMs);
+  }
+}
+
+// A real visit through the casino installed by the sysop utility, with the
+// caller's line as a BBS hands it to the host.
+class DoorVisitTest : public DoorModeTest {
+ protected:
+  void SetUp() override {
+    DoorModeTest::SetUp();
+    InstallCasino();
+  }
+
+  // From the host's start to the casino floor.
+  void ToTheFloor(LineCaller& caller) {
+    ASSERT_TRUE(caller.WaitFor("Press a key")) << caller.output() << caller.errors();
+    caller.Type(" ");
+    ASSERT_TRUE(caller.WaitFor("Smash a key")) << caller.output();
+    caller.Type(" ");
+    ASSERT_TRUE(caller.WaitFor("Your Command")) << caller.output();
+  }
+
+  // The launcher settled the visit of the character of record `player`.
+  void ExpectSettled(int node, int player) {
+    const std::string n = std::to_string(node);
+    EXPECT_TRUE(PathExists(ResolvePath(casino + "/wyrmtmp." + n)));
+    std::vector<std::string> formB = Lines(casino + "/temp." + n);
+    ASSERT_EQ(formB.size(), 6u);
+    EXPECT_EQ(formB[0], " " + std::to_string(player + 1));
+  }
+
+  // Everything the host started is gone within the time a BBS allows.
+  void ExpectEndedPromptly(LineCaller& caller, int status) {
+    EXPECT_EQ(caller.WaitExit(4000), status) << caller.errors();
+    EXPECT_EQ(caller.SessionLeft(), std::vector<pid_t>{});
+  }
+};
+
+// DOOR32.SYS hands over the caller's telnet socket: the whole visit runs over
+// it, and the caller closing it ends everything.
+TEST_F(DoorVisitTest, OverADoor32Socket) {
+  std::string drop = DropFile("door32.sys", Door32("2", "5", "Jane Doe", "Morgana the Red", "3"));
+  LineCaller caller(LineCaller::Kind::kSocket, "wyrmhold", {host, "--dropfile", drop}, temp.path(),
+                    5);
+  ToTheFloor(caller);
+  caller.Type("V");
+  ASSERT_TRUE(caller.WaitFor("Your command"));
+  caller.Type("D");
+  ASSERT_TRUE(caller.WaitFor("AMOUNT:"));
+  caller.Type("5000\r");
+  ASSERT_TRUE(caller.WaitFor("Your command"));
+  caller.Type("R");
+  ASSERT_TRUE(caller.WaitFor("Your Command"));
+  caller.Type("Q");
+  ASSERT_TRUE(caller.WaitFor("Gold in hand: ")) << caller.output();
+  ASSERT_TRUE(caller.WaitFor("Your choice: "));
+  EXPECT_NE(WithoutEscapes(caller.output()).find("Gold in hand: 20000   Gold in bank: 125000"),
+            std::string::npos);
+  ExpectSettled(3, 1);
+  EXPECT_EQ(Lines(host + "/INFO.3")[8], "COM1");
+
+  // Back into the casino, and the caller hangs up at its entrance.
+  caller.Type("1");
+  ASSERT_TRUE(caller.WaitFor("Press a key"));
+  caller.HangUp();
+  ExpectEndedPromptly(caller, 22);
+  ExpectSettled(3, 1);
+  RecordFile players(host + "/player.dat", host_player_layout::kSize);
+  EXPECT_EQ(HostPlayerRecord(players.Read(1)).goldInHand(), 20000);
+}
+
+// Synchronet's way: SIGHUP to the door it started, 5 s, SIGTERM, 5 s,
+// SIGKILL. The hang-up signal alone must end the whole chain.
+TEST_F(DoorVisitTest, HungUpTheSynchronetWay) {
+  std::string drop = DropFile("DOOR.SYS", DoorSys("COM1:", "2", "Jane", "60", "GR", "Tobble"));
+  LineCaller caller(LineCaller::Kind::kPty, "wyrmhold", {host, "--dropfile", drop}, temp.path());
+  ToTheFloor(caller);
+  caller.Signal(SIGHUP);
+  ExpectEndedPromptly(caller, 22);
+  ExpectSettled(2, 2);
+}
+
+// WWIV's and Magicka's way: the BBS closes the pty.
+TEST_F(DoorVisitTest, HungUpByThePtyClosing) {
+  std::string drop = DropFile("DOOR.SYS", DoorSys("COM1:", "4", "Jane", "60", "GR", "Aldric"));
+  LineCaller caller(LineCaller::Kind::kPty, "wyrmhold", {host, "--dropfile", drop}, temp.path());
+  ToTheFloor(caller);
+  caller.HangUp();
+  ExpectEndedPromptly(caller, 22);
+  ExpectSettled(4, 3);
+}
+
+// A caller who hangs up at the host's own menu ends the host at once.
+TEST_F(DoorVisitTest, HungUpAtTheHostsMenu) {
+  std::string drop = DropFile("DOOR.SYS", DoorSys("COM1:", "1", "Jane", "60", "GR", "Tobble"));
+  LineCaller caller(LineCaller::Kind::kPty, "wyrmhold", {host, "--dropfile", drop}, temp.path());
+  ToTheFloor(caller);
+  caller.Type("Q");
+  ASSERT_TRUE(caller.WaitFor("Your choice: "));
+  caller.Signal(SIGHUP);
+  ExpectEndedPromptly(caller, 22);
+}
+
+}  // namespace
