@@ -3,8 +3,11 @@
 // over (pipes, a pty, an inherited socket), running the casino's entry of
 // 3rdparty.dat.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "shared/layouts.h"
+#include "tests/host/telnet_caller.h"
 #include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
 
@@ -393,6 +397,79 @@ TEST_F(DoorVisitTest, HungUpAtTheHostsMenu) {
   ASSERT_TRUE(caller.WaitFor("Your choice: "));
   caller.Signal(SIGHUP);
   ExpectEndedPromptly(caller, 22);
+}
+
+// A door-only telnet port as a sysop sets one up without a BBS: a
+// super-server (socat here) takes the connection and becomes the telnet
+// daemon (inetutils-telnetd), which runs a wrapper on its pty; the wrapper
+// writes the drop file and starts the host in door mode.
+TEST_F(DoorVisitTest, ThroughARealTelnetServer) {
+  for (const char* needed : {"/usr/bin/socat", "/usr/sbin/telnetd"})
+    if (!PathExists(needed)) GTEST_SKIP() << needed << " is not installed";
+  const std::string wrapper = temp / "telnet-door";
+  WriteFileBytes(wrapper,
+                 "#!/bin/sh\n"
+                 "echo $$ > " +
+                     temp / "host.pid" +
+                     "\n"
+                     "printf '1\\r\\n0\\r\\n38400\\r\\ntelnetd\\r\\n1\\r\\n"
+                     "Telnet Caller\\r\\nTobble\\r\\n50\\r\\n60\\r\\n1\\r\\n7\\r\\n' > " +
+                     temp / "door32.sys" +
+                     "\n"
+                     "exec " +
+                     BinDir() + "/wyrmhold " + host + " --dropfile " + temp / "door32.sys" +
+                     " 2>>" + temp / "door.err" + "\n");
+  chmod(wrapper.c_str(), 0755);
+  const int port = FreeLoopbackPort();
+  const std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr";
+  const std::string daemon = "EXEC:/usr/sbin/telnetd -h -E " + wrapper + ",nofork";
+  pid_t server = fork();
+  ASSERT_GE(server, 0);
+  if (server == 0) {
+    execl("/usr/bin/socat", "socat", listen.c_str(), daemon.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  TelnetCaller caller;
+  ASSERT_TRUE(caller.Connect(port));
+  ASSERT_TRUE(caller.WaitFor("Press a key")) << caller.screen();
+  caller.Type(" ");
+  ASSERT_TRUE(caller.WaitFor("Smash a key"));
+  caller.Type(" ");
+  ASSERT_TRUE(caller.WaitFor("Your Command"));
+  caller.Type("V");
+  ASSERT_TRUE(caller.WaitFor("Your command"));
+  caller.Type("D");
+  ASSERT_TRUE(caller.WaitFor("AMOUNT:"));
+  caller.Type("50\r");
+  ASSERT_TRUE(caller.WaitFor("Your command"));
+  caller.Type("R");
+  ASSERT_TRUE(caller.WaitFor("Your Command"));
+  caller.Type("Q");
+  ASSERT_TRUE(caller.WaitFor("Your choice: ")) << caller.screen();
+  EXPECT_NE(WithoutEscapes(caller.screen()).find("Gold in hand: 0   Gold in bank: 50"),
+            std::string::npos)
+      << caller.screen();
+  caller.HangUp();
+
+  // The daemon ends with the connection, and nothing of the door is left.
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 400 && !ended; ++i) {
+    ended = waitpid(server, &status, WNOHANG) == server;
+    if (!ended) poll(nullptr, 0, 10);
+  }
+  if (!ended) {
+    kill(server, SIGKILL);
+    waitpid(server, &status, 0);
+    ADD_FAILURE() << "the telnet daemon did not end";
+  }
+  const pid_t hostPid = std::stoi(ReadFileBytes(temp / "host.pid"));
+  EXPECT_EQ(ProcessesOfSession(hostPid), std::vector<pid_t>{});
+  ExpectSettled(7, 2);
+  RecordFile players(host + "/player.dat", host_player_layout::kSize);
+  EXPECT_EQ(HostPlayerRecord(players.Read(2)).goldInBank(), 50);
+  EXPECT_EQ(ReadFileBytes(temp / "door.err"), "");
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ std::optional<int> LineCaller::WaitExit(int timeoutMs) {
   return exitStatus_;
 }
 
-std::vector<pid_t> LineCaller::SessionLeft(int timeoutMs) {
+std::vector<pid_t> ProcessesOfSession(pid_t sessionId, int timeoutMs) {
   const SteadyClock::time_point until = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     std::vector<pid_t> left;
@@ -222,7 +222,7 @@ std::vector<pid_t> LineCaller::SessionLeft(int timeoutMs) {
         pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
         char state = 0;
         pid_t session = 0;
-        if (pid > 0 && ProcessState(pid, state, session) && session == pid_ && state != 'Z')
+        if (pid > 0 && ProcessState(pid, state, session) && session == sessionId && state != 'Z')
           left.push_back(pid);
       }
       closedir(proc);

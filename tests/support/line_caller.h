@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// Processes of session `session` still alive (zombies aside), after waiting
+// up to `timeoutMs` for them to go.
+std::vector<pid_t> ProcessesOfSession(pid_t session, int timeoutMs = 5000);
+
 class LineCaller {
  public:
   enum class Kind { kPty, kSocket, kPipes };
@@ -37,9 +41,10 @@ class LineCaller {
   // The program's exit status (128 + signal when a signal ended it), or
   // nothing when it is still running after `timeoutMs`.
   std::optional<int> WaitExit(int timeoutMs = 15000);
-  // Processes of the program's session still alive (zombies aside), after
-  // waiting up to `timeoutMs` for them to go.
-  std::vector<pid_t> SessionLeft(int timeoutMs = 5000);
+  // Processes of the program's session still alive (ProcessesOfSession).
+  std::vector<pid_t> SessionLeft(int timeoutMs = 5000) {
+    return ProcessesOfSession(pid_, timeoutMs);
+  }
 
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
