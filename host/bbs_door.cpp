@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,24 +70,31 @@ class ChainGroup {
   pid_t foregroundBefore_ = 0;
 };
 
+bool IsSocket(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 // The caller's line on the standard streams, where the doors of the chain
 // find it. A DOOR32.SYS telnet socket is placed on both and the doors are
-// told to speak telnet on it.
-bool PlaceCallerLine(const BbsCaller& caller) {
-  if (caller.line != CallerLineKind::kSocket) return true;
-  const int socket = caller.socketHandle;
-  if (fcntl(socket, F_GETFD) < 0) {
-    std::fprintf(stderr, "wyrmhold: socket handle %d of the drop file is not open\n", socket);
-    return false;
+// told to speak telnet on it. Some boards write the socket's number as it
+// is in their own process and run the door on the standard streams; a
+// handle that is no open socket here leaves the line there.
+void PlaceCallerLine(const BbsCaller& caller) {
+  if (caller.line != CallerLineKind::kSocket) return;
+  int socket = caller.socketHandle;
+  if (!IsSocket(socket)) {
+    std::fprintf(stderr,
+                 "wyrmhold: socket handle %d of the drop file is no open socket here; the "
+                 "caller's line is the standard input and output\n",
+                 socket);
+    if (!IsSocket(STDIN_FILENO)) return;
+    socket = STDIN_FILENO;
   }
-  if ((socket != STDIN_FILENO && dup2(socket, STDIN_FILENO) < 0) ||
-      (socket != STDOUT_FILENO && dup2(socket, STDOUT_FILENO) < 0)) {
-    std::perror("wyrmhold: socket handle");
-    return false;
-  }
+  if (socket != STDIN_FILENO) dup2(socket, STDIN_FILENO);
+  if (socket != STDOUT_FILENO) dup2(socket, STDOUT_FILENO);
   if (socket > STDERR_FILENO) close(socket);
   setenv("EWCASINO_TELNET", "1", 1);
-  return true;
 }
 
 std::pair<std::string, std::string> FirstAndLastName(const std::string& name) {
@@ -285,7 +293,7 @@ int RunBbsDoor(const BbsDoorOptions& options) {
     return ExitStatusOf(SessionEnd::kError);
   }
   const int node = options.node.value_or(caller.node.value_or(1));
-  if (!PlaceCallerLine(caller)) return ExitStatusOf(SessionEnd::kError);
+  PlaceCallerLine(caller);
   ChainGroup group;
   InstallSessionSignals();
   if (group.leads()) PassHangupToGroup(getpgrp());

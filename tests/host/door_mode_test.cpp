@@ -192,8 +192,6 @@ TEST_F(DoorModeTest, RefusesWhatItCannotRun) {
     const char* said;
   } cases[] = {
       {{host, "--dropfile", temp / "DOOR.SYS"}, "DOOR.SYS"},
-      {{host, "--dropfile", DropFile("door32.sys", Door32("2", "9", "Bob", "", "1"))},
-       "socket handle 9"},
       {{host, "--dropfile", DropFile("DOOR32.SYS", Door32("1", "0", "  ", "", "1"))},
        "names no caller"},
   };
@@ -210,6 +208,63 @@ TEST_F(DoorModeTest, RefusesWhatItCannotRun) {
       temp.path(), "q");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("the casino is not installed"), std::string::npos) << r.err;
+}
+
+// Where the caller's line is, and whether the doors are told it speaks telnet.
+TEST_F(DoorModeTest, TheLineTheDropFileNames) {
+  WriteFileBytes(host + "/telnet-probe", "#!/bin/sh\necho \"[$EWCASINO_TELNET]\" > telnet.seen\n");
+  chmod((host + "/telnet-probe").c_str(), 0755);
+  InstallProbe("telnet-probe\r\n");
+  const struct {
+    std::vector<std::string> door32;
+    LineCaller::Kind line;
+    int socketFd;
+    const char* telnet;
+    const char* port;
+    const char* said;
+  } cases[] = {
+      {Door32("2", "5", "Bob", "", "1"), LineCaller::Kind::kSocket, 5, "[1]", "COM1", ""},
+      // A socket number of the board's own process: the socket is on the
+      // standard streams, or the line is a pty there.
+      {Door32("2", "9", "Bob", "", "1"), LineCaller::Kind::kSocket, 0, "[1]", "COM1",
+       "socket handle 9 of the drop file is no open socket"},
+      {Door32("2", "9", "Bob", "", "1"), LineCaller::Kind::kPty, 0, "[]", "COM1",
+       "socket handle 9 of the drop file is no open socket"},
+      {Door32("1", "0", "Bob", "", "1"), LineCaller::Kind::kPty, 0, "[]", "COM1", ""},
+      {Door32("0", "0", "Bob", "", "1"), LineCaller::Kind::kPty, 0, "[]", "COM0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.door32[0] + " " + c.door32[1]);
+    LineCaller caller(c.line, "wyrmhold", {host, "--dropfile", DropFile("door32.sys", c.door32)},
+                      temp.path(), c.socketFd);
+    ASSERT_TRUE(caller.WaitFor("Your choice: ")) << caller.errors();
+    caller.Type("q");
+    EXPECT_EQ(caller.WaitExit(), 0);
+    EXPECT_EQ(ReadFileBytes(host + "/telnet.seen"), std::string(c.telnet) + "\n");
+    EXPECT_EQ(Lines(host + "/INFO.1")[8], c.port);
+    EXPECT_NE(caller.errors().find(c.said), std::string::npos) << caller.errors();
+  }
+}
+
+// The sysop at the local console: however the host ends, the terminal is
+// left in its normal modes.
+TEST_F(DoorModeTest, TheTerminalIsRestoredOnEverySignal) {
+  InstallProbe();
+  const std::string drop = DropFile("door32.sys", Door32("0", "0", "Bob", "", "1"));
+  const struct {
+    int signo;
+    int status;
+  } cases[] = {{SIGHUP, 22}, {SIGTERM, 22}, {SIGINT, 22}, {SIGQUIT, 128 + SIGQUIT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signo);
+    LineCaller console(LineCaller::Kind::kPty, "wyrmhold", {host, "--dropfile", drop}, temp.path());
+    ASSERT_TRUE(console.WaitFor("Your choice: ")) << console.errors();
+    ASSERT_EQ(console.TerminalModes()->c_lflag & ICANON, 0u);  // keys one at a time
+    console.Signal(c.signo);
+    EXPECT_EQ(console.WaitExit(), c.status);
+    const tcflag_t cooked = ICANON | ECHO | ISIG;
+    EXPECT_EQ(console.TerminalModes()->c_lflag & cooked, cooked);
+  }
 }
 
 TEST_F(DoorModeTest, TwoNodesOneCharacter) {

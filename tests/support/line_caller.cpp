@@ -57,12 +57,11 @@ LineCaller::LineCaller(Kind kind, const std::string& program, const std::vector<
   if (pipe2(errPipe, O_CLOEXEC) != 0) Fail("pipe");
   int childEnd = -1;
   int inPipe[2] = {-1, -1};
-  std::string slaveName;
   switch (kind) {
     case Kind::kPty: {
       line_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
       if (line_ < 0 || grantpt(line_) != 0 || unlockpt(line_) != 0) Fail("pty");
-      slaveName = ptsname(line_);
+      slaveName_ = ptsname(line_);
       struct winsize size {};
       size.ws_row = 25;
       size.ws_col = 80;
@@ -91,7 +90,7 @@ LineCaller::LineCaller(Kind kind, const std::string& program, const std::vector<
     signal(SIGPIPE, SIG_DFL);
     dup2(errPipe[1], STDERR_FILENO);
     if (kind == Kind::kPty) {
-      int slave = open(slaveName.c_str(), O_RDWR);
+      int slave = open(slaveName_.c_str(), O_RDWR);
       ioctl(slave, TIOCSCTTY, 0);
       dup2(slave, STDIN_FILENO);
       dup2(slave, STDOUT_FILENO);
@@ -101,6 +100,7 @@ LineCaller::LineCaller(Kind kind, const std::string& program, const std::vector<
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
       dup2(childEnd, socketFd);  // without close-on-exec: the program inherits it
+      if (socketFd == STDIN_FILENO) dup2(childEnd, STDOUT_FILENO);
     } else {
       dup2(inPipe[0], STDIN_FILENO);
       dup2(childEnd, STDOUT_FILENO);
@@ -135,6 +135,17 @@ LineCaller::~LineCaller() {
   for (pid_t left : SessionLeft(0)) kill(left, SIGKILL);
   for (int fd : {line_, err_, pipesOutput_})
     if (fd >= 0) close(fd);
+}
+
+std::optional<struct termios> LineCaller::TerminalModes() const {
+  if (slaveName_.empty()) return std::nullopt;
+  int slave = open(slaveName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) return std::nullopt;
+  struct termios modes {};
+  bool read = tcgetattr(slave, &modes) == 0;
+  close(slave);
+  if (!read) return std::nullopt;
+  return modes;
 }
 
 void LineCaller::Pump(int ms) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <optional>
 #include <string>
@@ -22,7 +23,8 @@ class LineCaller {
 
   // Starts `program` (a bare name is looked up in BinDir()) in `cwd`. With
   // kSocket the program's end of the socket is descriptor `socketFd` and its
-  // standard input and output are /dev/null. Standard error is collected
+  // standard input and output are /dev/null, or both the socket when
+  // `socketFd` is 0. Standard error is collected
   // apart from the line.
   LineCaller(Kind kind, const std::string& program, const std::vector<std::string>& args,
              const std::string& cwd, int socketFd = 5);
@@ -46,6 +48,9 @@ class LineCaller {
     return ProcessesOfSession(pid_, timeoutMs);
   }
 
+  // With a pty: the terminal modes its slave holds now.
+  std::optional<struct termios> TerminalModes() const;
+
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
@@ -55,6 +60,7 @@ class LineCaller {
   void Pump(int ms);
 
   pid_t pid_ = -1;
+  std::string slaveName_;
   int line_ = -1;         // the caller's end (with pipes: the program's input)
   int pipesOutput_ = -1;  // with pipes: the program's output
   int err_ = -1;
