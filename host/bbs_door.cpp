@@ -31,6 +31,7 @@ namespace {
 const char kCasinoCommand[] = "call ewcasino.bat info.*";
 constexpr size_t kInfoTimeLine = 5;  // minutes left, from 1
 constexpr int64_t kMsPerMinute = 60000;
+constexpr int64_t kMessageWaitMs = 10000;
 
 // The doors of the chain run in a process group this host leads, so that a
 // hang-up the BBS tells only the host of reaches all of them. A host started
@@ -176,7 +177,10 @@ int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) 
                 HostColourText("`0" + taking.name +
                                "`2 is already in the game on "
                                "another node. Please come back later.") +
-                "\x1b[0m\r\n");
+                "\x1b[0m\r\nPress a key.");
+    // The message stays until the caller has seen it: a telnet daemon that
+    // sees the door end at once drops what it had not yet sent.
+    WaitMenuKey(*line, SystemClock(), SystemClock().MonotonicMs() + kMessageWaitMs);
     return ExitStatusOf(SessionEnd::kBusy);
   }
 

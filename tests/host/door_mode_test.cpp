@@ -278,12 +278,15 @@ TEST_F(DoorModeTest, TwoNodesOneCharacter) {
     const std::string players = ReadFileBytes(host + "/player.dat");
     const std::string seen = ReadFileBytes(host + "/seen.dat");
 
-    ProgramResult refused = RunProgram("wyrmhold", {host, "--dropfile", nodeTwo}, temp.path(), "q");
-    EXPECT_EQ(refused.exitCode, 24);
-    EXPECT_NE(WithoutEscapes(refused.out)
-                  .find("Tobble is already in the game on another node. Please come back later."),
-              std::string::npos)
-        << refused.out;
+    LineCaller refused(LineCaller::Kind::kPipes, "wyrmhold", {host, "--dropfile", nodeTwo},
+                       temp.path());
+    ASSERT_TRUE(refused.WaitFor("Press a key.")) << refused.output();
+    EXPECT_EQ(WithoutEscapes(refused.output()),
+              "\r\nTobble is already in the game on another node. Please come back later.\r\n"
+              "Press a key.");
+    EXPECT_FALSE(refused.WaitExit(200));  // until the caller has seen it
+    refused.Type(" ");
+    EXPECT_EQ(refused.WaitExit(), 24);
     EXPECT_EQ(ReadFileBytes(host + "/player.dat"), players);
     EXPECT_EQ(ReadFileBytes(host + "/seen.dat"), seen);
     EXPECT_FALSE(PathExists(host + "/INFO.2"));
