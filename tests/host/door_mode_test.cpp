@@ -530,4 +530,47 @@ TEST_F(DoorVisitTest, ThroughARealTelnetServer) {
   EXPECT_EQ(ReadFileBytes(temp / "door.err"), "");
 }
 
+// The process of `parent` started from `program`, once it is there.
+pid_t ChildRunning(pid_t parent, const std::string& program) {
+  for (int i = 0; i < 500; ++i) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string pid = entry.path().filename().string();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::string stat;
+      try {
+        stat = ReadFileBytes(entry.path().string() + "/stat");
+      } catch (...) {
+        continue;
+      }
+      size_t close = stat.rfind(')');
+      if (close == std::string::npos || stat.find("(" + program + ")") == std::string::npos)
+        continue;
+      if (std::stoi(stat.substr(close + 4)) == parent) return std::stoi(pid);
+    }
+    poll(nullptr, 0, 10);
+  }
+  return -1;
+}
+
+// A host started inside another program's process group (a shell script
+// that runs it without exec) takes a group of its own for the visit: the
+// hang-up it passes on reaches the visit's programs and never the shell.
+TEST_F(DoorVisitTest, HungUpInsideAShellsGroup) {
+  std::string drop = DropFile("DOOR.SYS", DoorSys("COM1:", "2", "Jane", "60", "GR", "Tobble"));
+  for (LineCaller::Kind line : {LineCaller::Kind::kPty, LineCaller::Kind::kPipes}) {
+    SCOPED_TRACE(line == LineCaller::Kind::kPty ? "pty" : "pipes");
+    LineCaller caller(line, "/bin/sh",
+                      {"-c", BinDir() + "/wyrmhold " + host + " --dropfile " + drop +
+                                 "; echo \"the shell goes on after $?\""},
+                      temp.path());
+    ToTheFloor(caller);
+    pid_t wyrmhold = ChildRunning(caller.pid(), "wyrmhold");
+    ASSERT_GT(wyrmhold, 0);
+    kill(wyrmhold, SIGHUP);
+    EXPECT_TRUE(caller.WaitFor("the shell goes on after 22")) << caller.output();
+    ExpectEndedPromptly(caller, 0);
+    ExpectSettled(2, 2);
+  }
+}
+
 }  // namespace
