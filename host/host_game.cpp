@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "kit/session_end.h"
 #include "platform/command.h"
 #include "platform/file_error.h"
 #include "platform/file_tail.h"
@@ -266,10 +267,12 @@ int PlayHostGame(const HostGame& game) {
     screen.Flush();
     uint64_t newsBefore = NewsLogSize(game);
     keyboard.raw().Suspend();
-    RunCommand(EntryCommand(entries[choice - 1], game.nodeNumber));
+    int status = RunCommand(EntryCommand(entries[choice - 1], game.nodeNumber));
     keyboard.raw().Resume();
     // The batch file changes directory as it goes; the host lives in its own.
     if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
+    // A caller who has gone is shown nothing more.
+    if (CallerGone(SessionEndOf(status))) return status;
     screen.Print(ReturnText(game, newsBefore));
   }
 }

@@ -1,6 +1,10 @@
 // The stand-in host game: its files, its INFO file and its session with a
 // scripted caller, the chosen entry run through the command layer.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <string>
@@ -150,6 +154,36 @@ TEST_F(HostSessionTest, EndsWhenTheCallerGoes) {
   ProgramResult r = RunProgram("wyrmhold", {dir, "1", "0"}, temp.path(), "");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(PathExists(dir + "/seen.dat"));
+}
+
+// The module's end decides: a caller who has gone gets no more screens.
+TEST_F(HostSessionTest, EndsAtOnceWhenTheModuleSaysTheCallerHasGone) {
+  WriteFileBytes(dir + "/probe.bat", "@echo off\r\ngone\r\n");
+  WriteFileBytes(dir + "/gone", "#!/bin/sh\nexit 22\n");
+  chmod((dir + "/gone").c_str(), 0755);
+  ProgramResult r = RunProgram("wyrmhold", {dir, "1", "0", "--port", "1"}, temp.path(), "1q");
+  EXPECT_EQ(r.exitCode, 22) << r.err;
+  EXPECT_EQ(r.out.find("Welcome back"), std::string::npos);
+}
+
+// zendel tidies up after the door: a caller whose line has already closed
+// does not make it fail.
+TEST(Zendel, EndsWellWhenTheCallerHasGone) {
+  int line[2];
+  ASSERT_EQ(pipe(line), 0);
+  close(line[0]);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(line[1], STDOUT_FILENO);
+    signal(SIGPIPE, SIG_DFL);
+    execl((BinDir() + "/zendel").c_str(), "zendel", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(line[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(HostProgram, RefusesAMissingPlayerFile) {
