@@ -108,20 +108,19 @@ BbsCaller ReadDoor32Sys(const std::vector<std::string>& lines, const std::string
 BbsCaller ReadBbsDropFile(const std::string& path) {
   std::optional<std::string> real = FindSingleEntry(path);
   if (!real) throw FileError("open", path, ENOENT);
-  if (IsDoor32SysName(path)) return ReadDoor32Sys(ReadTextLines(*real), path);
+  if (IsDoor32SysName(path)) return ReadDoor32Sys(ReadFirstTextLines(*real, kDoor32Lines), path);
 
   const std::string name = UpperText(BaseName(path));
   const int type = DropFileType(name);
   if (type < 0) throw FileError("read", path, 0, "not a drop file type this door knows");
   DoorCall call;
   if (type == 7) {
-    std::string record = ReadWholeFile(*real);
-    if (record.size() < pcboard_layout::kSize)
-      throw FileError("read", path, 0, "read past end of file");
-    ReadPcboardRecord(record, call);
+    ReadPcboardRecord(ReadLeadingBytes(*real, pcboard_layout::kSize), call);
     return FromDoorCall(call);
   }
-  const std::vector<std::string> lines = ReadTextLines(*real);
+  // The lines the type reads, and the longer DOOR.SYS's alias when it is there.
+  const size_t wanted = type == 2 ? kDoorSysAliasLine : DropFileLineCount(type);
+  const std::vector<std::string> lines = ReadFirstTextLines(*real, wanted);
   if (lines.size() < DropFileLineCount(type)) TooShort(path, lines.size(), DropFileLineCount(type));
   ReadDropFileLines(type, lines, call);
   BbsCaller caller = FromDoorCall(call);

@@ -3,6 +3,7 @@
 #include "door/bbs_drop_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -131,6 +132,9 @@ TEST(ReadBbsDropFile, RefusesMissingUnknownAndShortFiles) {
   lines.resize(19);
   WriteFileBytes(dir / "DOOR.SYS", Crlf(lines));
   EXPECT_THROW(ReadBbsDropFile(dir / "DOOR.SYS"), FileError);
+  // A FIFO in the drop file's place is refused at once, never waited on.
+  ASSERT_EQ(mkfifo((dir / "door32.sys").c_str(), 0600), 0);
+  EXPECT_THROW(ReadBbsDropFile(dir / "door32.sys"), FileError);
 }
 
 }  // namespace
