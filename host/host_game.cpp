@@ -10,7 +10,6 @@
 #include "kit/session_end.h"
 #include "platform/command.h"
 #include "platform/file_error.h"
-#include "platform/file_tail.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
@@ -196,7 +195,7 @@ std::string ReturnText(const HostGame& game, uint64_t newsSizeBefore) {
   HostPlayerRecord record = ReadPlayer(game);
   std::vector<std::string> info = ReadTextLines(JoinPath(game.hostDir, InfoFileName(game)));
   std::vector<std::string> news =
-      SplitLines(ReadFileFrom(JoinPath(game.hostDir, kNewsLog), newsSizeBefore));
+      ReadTextLinesFrom(JoinPath(game.hostDir, kNewsLog), newsSizeBefore);
   // The host redraws its own screen over what the module left.
   std::string text = "\x1b[0m\x1b[2J\x1b[H";
   text += HostColourText("`2Welcome back, `0" + record.hostName() + "`2.") + "\r\n";

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/file_error.h"
@@ -75,9 +76,10 @@ size_t ReadSome(int fd, const std::string& path, char* buffer, size_t size) {
       "line " + IntText(number) + " is longer than " + IntText(kLongestTextLine) + " bytes");
 }
 
-// Lines from the start of the file until `most` are in or the file ends.
-std::vector<std::string> ReadLines(const std::string& path, size_t most) {
+// Lines from byte `offset` of the file until `most` are in or the file ends.
+std::vector<std::string> ReadLines(const std::string& path, size_t most, off_t offset = 0) {
   OpenFile file(OpenRegular(path, O_RDONLY, "open"));
+  if (offset > 0 && lseek(file.fd(), offset, SEEK_SET) < 0) throw FileError("seek", path, errno);
   std::vector<std::string> lines;
   std::string line;
   char buffer[65536];
@@ -181,6 +183,20 @@ std::string ReadLeadingBytes(const std::string& path, size_t size) {
     throw FileError("read", path, 0,
                     "read past end of file (" + IntText(done) + " of " + IntText(size) + " bytes)");
   return bytes;
+}
+
+uint64_t FileSizeOf(const std::string& path) {
+  struct stat st;
+  if (stat(ResolvePath(path).c_str(), &st) != 0) {
+    if (errno == ENOENT) return 0;
+    throw FileError("stat", path, errno);
+  }
+  return static_cast<uint64_t>(st.st_size);
+}
+
+std::vector<std::string> ReadTextLinesFrom(const std::string& path, uint64_t offset) {
+  if (FileSizeOf(path) <= offset) return {};
+  return ReadLines(path, SIZE_MAX, static_cast<off_t>(offset));
 }
 
 std::vector<std::string> ReadTextLines(const std::string& path) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,14 @@ std::string ReadLeadingBytes(const std::string& path, size_t size);
 // line end counts; an empty file has no lines. Throws FileError when the
 // file cannot be opened or read, or a line is too long.
 std::vector<std::string> ReadTextLines(const std::string& path);
+
+// The file's size in bytes (name resolved case-blind); 0 when it is missing.
+uint64_t FileSizeOf(const std::string& path);
+
+// The lines from byte `offset` on: what a file that is appended to gained
+// since it was `offset` bytes long, read without reading what came before.
+// None when the file is missing or no longer than that.
+std::vector<std::string> ReadTextLinesFrom(const std::string& path, uint64_t offset);
 
 // The first `count` lines; throws FileError ("read past end of file") when the
 // file has fewer. Nothing after them is read.

@@ -100,6 +100,25 @@ TEST(TextFileReading, ReadsNoFurtherThanTheLinesAskedFor) {
             "read " + path + ": read past end of file (2 of 3 lines)");
 }
 
+// What a log gained since a size was taken: only the bytes after it, as lines.
+TEST(TextFileReading, TheLinesAddedSinceASize) {
+  TempDir dir;
+  const std::string log = dir / "LOGNOW.TXT";
+  EXPECT_EQ(FileSizeOf(dir / "lognow.txt"), 0u);
+  EXPECT_EQ(ReadTextLinesFrom(dir / "lognow.txt", 0), std::vector<std::string>{});
+  WriteFileBytes(log, "old news\r\nno line end");
+  const uint64_t before = FileSizeOf(dir / "lognow.txt");
+  EXPECT_EQ(before, 21u);
+  EXPECT_EQ(ReadTextLinesFrom(log, before), std::vector<std::string>{});
+  WriteFileBytes(log, "old news\r\nno line end, now\r\nnew\r\n");
+  EXPECT_EQ(ReadTextLinesFrom(log, before), (std::vector<std::string>{", now", "new"}));
+  WriteFileBytes(log, "replaced\r\n");  // a shorter file holds nothing new
+  EXPECT_EQ(ReadTextLinesFrom(log, before), std::vector<std::string>{});
+  WriteFileBytes(log, std::string(30, 'x') + "\r\n" + std::string(kLongestTextLine + 1, 'y'));
+  EXPECT_NE(ErrorOf([&] { ReadTextLinesFrom(log, before); }).find("is longer than 4096 bytes"),
+            std::string::npos);
+}
+
 TEST(TextFileWriting, NeverWritesThroughALinkAndNeverWaitsOnAFifo) {
   TempDir dir;
   WriteFileBytes(dir / "victim", "precious\r\n");
