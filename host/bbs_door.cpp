@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <variant>
 
 #include "door/bbs_drop_file.h"
 #include "host/characters.h"
@@ -28,8 +29,8 @@
 
 namespace {
 
-const char kCasinoCommand[] = "call ewcasino.bat info.*";
-constexpr size_t kInfoTimeLine = 5;  // minutes left, from 1
+const char kCasinoCommand[] = "call ewcasino.bat info.*";  // quillby's entry
+constexpr size_t kInfoTimeLine = 5;                        // minutes left, from 1
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMessageWaitMs = 10000;
 
@@ -158,6 +159,87 @@ class DoorScreen {
   bool colour_;
 };
 
+// One caller's visit in door mode.
+struct BbsVisit {
+  HostGame game;
+  CallerLine& line;
+  DoorScreen screen;
+  Clock& clock;
+  int64_t timeUpAtMs;
+};
+
+std::optional<AddOnEntry> CasinoEntry(const std::string& hostDir) {
+  for (const AddOnEntry& entry : ReadAddOnList(hostDir))
+    if (SameIgnoringCase(entry.command, kCasinoCommand)) return entry;
+  return std::nullopt;
+}
+
+void RefuseBusyCharacter(CallerLine& line, DoorScreen& screen, const std::string& name) {
+  screen.Send("\r\n" +
+              HostColourText("`0" + name +
+                             "`2 is already in the game on another node. Please come back later.") +
+              "\x1b[0m\r\nPress a key.");
+  // The message stays until the caller has seen it: a telnet daemon that
+  // sees the door end at once drops what it had not yet sent.
+  WaitMenuKey(line, SystemClock(), SystemClock().MonotonicMs() + kMessageWaitMs);
+}
+
+// Runs the module's entry with INFO.<node> holding the caller's minutes now;
+// how the caller left when they have gone.
+std::optional<SessionEnd> RunModule(BbsVisit& visit, const AddOnEntry& module,
+                                    uint64_t& newsBefore) {
+  HostGame& game = visit.game;
+  if (HangupSignalled()) return SessionEnd::kCarrier;
+  game.minutesLeft = static_cast<int>(MinutesUntil(visit.clock, visit.timeUpAtMs));
+  WriteTextLines(JoinPath(game.hostDir, InfoFileName(game)), InfoFileLines(game, ReadPlayer(game)));
+  newsBefore = NewsLogSize(game);
+  visit.line.Suspend();
+  const int status = RunCommand(EntryCommand(module, game.nodeNumber));
+  visit.line.Resume();
+  // The batch file changes directory as it goes; the host lives in its own.
+  if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
+  if (std::optional<SessionEnd> gone = GoneAfterModule(status)) return gone;
+  if (std::optional<int> minutes = MinutesHandedBack(game))
+    visit.timeUpAtMs = visit.clock.MonotonicMs() + int64_t{*minutes} * kMsPerMinute;
+  return std::nullopt;
+}
+
+// The menu after a module: the entry the caller picks next, or how the
+// session ends (Q included, as kLeft).
+std::variant<AddOnEntry, SessionEnd> MenuChoice(BbsVisit& visit, uint64_t newsBefore) {
+  std::vector<AddOnEntry> entries = ReadAddOnList(visit.game.hostDir);
+  visit.screen.Send(ReturnText(visit.game, newsBefore) + AddOnListText(entries, "Back to the BBS"));
+  for (;;) {
+    MenuKey typed = WaitMenuKey(visit.line, visit.clock, visit.timeUpAtMs);
+    if (typed.end == SessionEnd::kIdle)
+      visit.screen.Send("\r\nYou have been idle too long. Back to the BBS.\r\n");
+    if (typed.end == SessionEnd::kTime) visit.screen.Send("\r\nYour time is up.\r\n");
+    if (typed.end) return *typed.end;
+    if (typed.key == 'q' || typed.key == 'Q') {
+      visit.screen.Send(std::string(1, typed.key) + "\r\nFarewell.\r\n");
+      return SessionEnd::kLeft;
+    }
+    size_t choice = static_cast<size_t>(typed.key - '0');
+    if (typed.key >= '1' && typed.key <= '9' && choice <= entries.size()) {
+      visit.screen.Send(std::string(1, typed.key) + "\r\n");
+      return entries[choice - 1];
+    }
+  }
+}
+
+HostGame CallersGame(const std::string& hostDir, const BbsCaller& caller, int node,
+                     int playerNumber) {
+  HostGame game;
+  game.hostDir = hostDir;
+  game.nodeNumber = node;
+  game.playerNumber = playerNumber;
+  game.comPort = caller.line == CallerLineKind::kLocal ? 0 : 1;
+  std::tie(game.callerFirstName, game.callerLastName) = FirstAndLastName(caller.realName);
+  game.graphicsLine = GraphicsLine(caller.graphics);
+  if (!caller.baudText.empty()) game.baudText = caller.baudText;
+  return game;
+}
+
 int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) {
   const HostSettings settings = ReadHostSettings(options.hostDir);
   const std::string name = NewCharacterName(caller.name);
@@ -165,84 +247,34 @@ int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) 
     std::fprintf(stderr, "wyrmhold: the drop file %s names no caller\n", options.dropFile.c_str());
     return ExitStatusOf(SessionEnd::kError);
   }
-  const uint16_t today = CalendarDayMarker(std::time(nullptr));
-  CharacterTaking taking =
-      CharacterTaking::Take(options.hostDir, name, settings,
-                            settings.calendarDays ? std::optional<uint16_t>(today) : std::nullopt);
-
   std::unique_ptr<CallerLine> line = OpenStreamLine(STDIN_FILENO, STDOUT_FILENO);
   DoorScreen screen(*line, caller.graphics != TerminalMode::kPlain);
-  if (!taking.hold) {
-    screen.Send("\r\n" +
-                HostColourText("`0" + taking.name +
-                               "`2 is already in the game on "
-                               "another node. Please come back later.") +
-                "\x1b[0m\r\nPress a key.");
-    // The message stays until the caller has seen it: a telnet daemon that
-    // sees the door end at once drops what it had not yet sent.
-    WaitMenuKey(*line, SystemClock(), SystemClock().MonotonicMs() + kMessageWaitMs);
-    return ExitStatusOf(SessionEnd::kBusy);
-  }
-
-  HostGame game;
-  game.hostDir = options.hostDir;
-  game.nodeNumber = node;
-  game.playerNumber = taking.hold->playerNumber();
-  game.comPort = caller.line == CallerLineKind::kLocal ? 0 : 1;
-  std::tie(game.callerFirstName, game.callerLastName) = FirstAndLastName(caller.realName);
-  game.graphicsLine = GraphicsLine(caller.graphics);
-  if (!caller.baudText.empty()) game.baudText = caller.baudText;
-  if (settings.calendarDays) MarkToday(game, today);
-
-  Clock& clock = SystemClock();
-  int64_t timeUpAtMs = clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute;
-  std::vector<AddOnEntry> entries = ReadAddOnList(game.hostDir);
-  auto casino = std::find_if(entries.begin(), entries.end(), [](const AddOnEntry& entry) {
-    return SameIgnoringCase(entry.command, kCasinoCommand);
-  });
-  if (casino == entries.end()) {
+  std::optional<AddOnEntry> module = CasinoEntry(options.hostDir);
+  if (!module) {
     std::fprintf(stderr, "wyrmhold: the casino is not installed: 3rdparty.dat has no \"%s\"\n",
                  kCasinoCommand);
     screen.Send("\r\nThe casino is closed.\r\n");
     return ExitStatusOf(SessionEnd::kError);
   }
-  AddOnEntry module = *casino;
+  const uint16_t today = CalendarDayMarker(std::time(nullptr));
+  CharacterTaking taking =
+      CharacterTaking::Take(options.hostDir, name, settings,
+                            settings.calendarDays ? std::optional<uint16_t>(today) : std::nullopt);
+  if (!taking.hold) {
+    RefuseBusyCharacter(*line, screen, taking.name);
+    return ExitStatusOf(SessionEnd::kBusy);
+  }
+  BbsVisit visit{CallersGame(options.hostDir, caller, node, taking.hold->playerNumber()), *line,
+                 screen, SystemClock(), 0};
+  visit.timeUpAtMs = visit.clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute;
+  if (settings.calendarDays) MarkToday(visit.game, today);
   for (;;) {
-    if (HangupSignalled()) return ExitStatusOf(SessionEnd::kCarrier);
-    game.minutesLeft = static_cast<int>(MinutesUntil(clock, timeUpAtMs));
-    WriteTextLines(JoinPath(game.hostDir, InfoFileName(game)),
-                   InfoFileLines(game, ReadPlayer(game)));
-    const uint64_t newsBefore = NewsLogSize(game);
-    line->Suspend();
-    const int status = RunCommand(EntryCommand(module, game.nodeNumber));
-    line->Resume();
-    // The batch file changes directory as it goes; the host lives in its own.
-    if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
-    if (std::optional<SessionEnd> gone = GoneAfterModule(status)) return ExitStatusOf(*gone);
-    if (std::optional<int> minutes = MinutesHandedBack(game))
-      timeUpAtMs = clock.MonotonicMs() + int64_t{*minutes} * kMsPerMinute;
-
-    entries = ReadAddOnList(game.hostDir);
-    screen.Send(ReturnText(game, newsBefore) + AddOnListText(entries, "Back to the BBS"));
-    for (;;) {
-      MenuKey typed = WaitMenuKey(*line, clock, timeUpAtMs);
-      if (typed.end) {
-        if (*typed.end == SessionEnd::kIdle)
-          screen.Send("\r\nYou have been idle too long. Back to the BBS.\r\n");
-        if (*typed.end == SessionEnd::kTime) screen.Send("\r\nYour time is up.\r\n");
-        return ExitStatusOf(*typed.end);
-      }
-      if (typed.key == 'q' || typed.key == 'Q') {
-        screen.Send(std::string(1, typed.key) + "\r\nFarewell.\r\n");
-        return ExitStatusOf(SessionEnd::kLeft);
-      }
-      size_t choice = static_cast<size_t>(typed.key - '0');
-      if (typed.key >= '1' && typed.key <= '9' && choice <= entries.size()) {
-        screen.Send(std::string(1, typed.key) + "\r\n");
-        module = entries[choice - 1];
-        break;
-      }
-    }
+    uint64_t newsBefore = 0;
+    if (std::optional<SessionEnd> gone = RunModule(visit, *module, newsBefore))
+      return ExitStatusOf(*gone);
+    std::variant<AddOnEntry, SessionEnd> next = MenuChoice(visit, newsBefore);
+    if (const SessionEnd* end = std::get_if<SessionEnd>(&next)) return ExitStatusOf(*end);
+    module = std::get<AddOnEntry>(next);
   }
 }
 

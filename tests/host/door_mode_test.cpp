@@ -203,11 +203,13 @@ TEST_F(DoorModeTest, RefusesWhatItCannotRun) {
   }
   EXPECT_EQ(RunProgram("wyrmhold", {host, "--dropfile"}, temp.path()).exitCode, 2);
   WriteFileBytes(host + "/3rdparty.dat", "call fish.bat info.*\r\n`3Fishing\r\n");
+  const std::string players = ReadFileBytes(host + "/player.dat");
   ProgramResult r = RunProgram(
       "wyrmhold", {host, "--dropfile", DropFile("door32.sys", Door32("1", "0", "Bob", "", "1"))},
       temp.path(), "q");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("the casino is not installed"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFileBytes(host + "/player.dat"), players);  // no character for Bob
 }
 
 // Where the caller's line is, and whether the doors are told it speaks telnet.
