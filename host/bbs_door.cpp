@@ -149,21 +149,10 @@ void MarkToday(const HostGame& game, uint16_t today) {
   players.Write(game.playerNumber, record.bytes());
 }
 
-class DoorScreen {
- public:
-  DoorScreen(CallerLine& line, bool colour) : line_(line), colour_(colour) {}
-  void Send(const std::string& text) { line_.Write(colour_ ? text : WithoutEscapes(text)); }
-
- private:
-  CallerLine& line_;
-  bool colour_;
-};
-
 // One caller's visit in door mode.
 struct BbsVisit {
   HostGame game;
-  CallerLine& line;
-  DoorScreen screen;
+  HostLine& line;
   Clock& clock;
   int64_t timeUpAtMs;
 };
@@ -174,14 +163,14 @@ std::optional<AddOnEntry> CasinoEntry(const std::string& hostDir) {
   return std::nullopt;
 }
 
-void RefuseBusyCharacter(CallerLine& line, DoorScreen& screen, const std::string& name) {
-  screen.Send("\r\n" +
-              HostColourText("`0" + name +
-                             "`2 is already in the game on another node. Please come back later.") +
-              "\x1b[0m\r\nPress a key.");
+void RefuseBusyCharacter(HostLine& line, Clock& clock, const std::string& name) {
+  line.Send("\r\n" +
+            HostColourText("`0" + name +
+                           "`2 is already in the game on another node. Please come back later.") +
+            "\x1b[0m\r\nPress a key.");
   // The message stays until the caller has seen it: a telnet daemon that
   // sees the door end at once drops what it had not yet sent.
-  WaitMenuKey(line, SystemClock(), SystemClock().MonotonicMs() + kMessageWaitMs);
+  line.WaitMenuKey(clock.MonotonicMs() + kMessageWaitMs);
 }
 
 // Runs the module's entry with INFO.<node> holding the caller's minutes now;
@@ -208,20 +197,20 @@ std::optional<SessionEnd> RunModule(BbsVisit& visit, const AddOnEntry& module,
 // session ends (Q included, as kLeft).
 std::variant<AddOnEntry, SessionEnd> MenuChoice(BbsVisit& visit, uint64_t newsBefore) {
   std::vector<AddOnEntry> entries = ReadAddOnList(visit.game.hostDir);
-  visit.screen.Send(ReturnText(visit.game, newsBefore) + AddOnListText(entries, "Back to the BBS"));
+  visit.line.Send(ReturnText(visit.game, newsBefore) + AddOnListText(entries, "Back to the BBS"));
   for (;;) {
-    MenuKey typed = WaitMenuKey(visit.line, visit.clock, visit.timeUpAtMs);
+    MenuKey typed = visit.line.WaitMenuKey(visit.timeUpAtMs);
     if (typed.end == SessionEnd::kIdle)
-      visit.screen.Send("\r\nYou have been idle too long. Back to the BBS.\r\n");
-    if (typed.end == SessionEnd::kTime) visit.screen.Send("\r\nYour time is up.\r\n");
+      visit.line.Send("\r\nYou have been idle too long. Back to the BBS.\r\n");
+    if (typed.end == SessionEnd::kTime) visit.line.Send("\r\nYour time is up.\r\n");
     if (typed.end) return *typed.end;
     if (typed.key == 'q' || typed.key == 'Q') {
-      visit.screen.Send(std::string(1, typed.key) + "\r\nFarewell.\r\n");
+      visit.line.Send(std::string(1, typed.key) + "\r\nFarewell.\r\n");
       return SessionEnd::kLeft;
     }
     size_t choice = static_cast<size_t>(typed.key - '0');
     if (typed.key >= '1' && typed.key <= '9' && choice <= entries.size()) {
-      visit.screen.Send(std::string(1, typed.key) + "\r\n");
+      visit.line.Send(std::string(1, typed.key) + "\r\n");
       return entries[choice - 1];
     }
   }
@@ -247,13 +236,15 @@ int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) 
     std::fprintf(stderr, "wyrmhold: the drop file %s names no caller\n", options.dropFile.c_str());
     return ExitStatusOf(SessionEnd::kError);
   }
-  std::unique_ptr<CallerLine> line = OpenStreamLine(STDIN_FILENO, STDOUT_FILENO);
-  DoorScreen screen(*line, caller.graphics != TerminalMode::kPlain);
+  Clock& clock = SystemClock();
+  std::unique_ptr<CallerLine> stream = OpenStreamLine(STDIN_FILENO, STDOUT_FILENO, "\x1b[0m");
+  HostLine line(*stream, clock, LineOptionsFromEnvironment(),
+                caller.graphics != TerminalMode::kPlain);
   std::optional<AddOnEntry> module = CasinoEntry(options.hostDir);
   if (!module) {
     std::fprintf(stderr, "wyrmhold: the casino is not installed: 3rdparty.dat has no \"%s\"\n",
                  kCasinoCommand);
-    screen.Send("\r\nThe casino is closed.\r\n");
+    line.Send("\r\nThe casino is closed.\r\n");
     return ExitStatusOf(SessionEnd::kError);
   }
   const uint16_t today = CalendarDayMarker(std::time(nullptr));
@@ -261,12 +252,11 @@ int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) 
       CharacterTaking::Take(options.hostDir, name, settings,
                             settings.calendarDays ? std::optional<uint16_t>(today) : std::nullopt);
   if (!taking.hold) {
-    RefuseBusyCharacter(*line, screen, taking.name);
+    RefuseBusyCharacter(line, clock, taking.name);
     return ExitStatusOf(SessionEnd::kBusy);
   }
-  BbsVisit visit{CallersGame(options.hostDir, caller, node, taking.hold->playerNumber()), *line,
-                 screen, SystemClock(), 0};
-  visit.timeUpAtMs = visit.clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute;
+  BbsVisit visit{CallersGame(options.hostDir, caller, node, taking.hold->playerNumber()), line,
+                 clock, clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute};
   if (settings.calendarDays) MarkToday(visit.game, today);
   for (;;) {
     uint64_t newsBefore = 0;
@@ -280,17 +270,90 @@ int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) 
 
 }  // namespace
 
-MenuKey WaitMenuKey(CallerLine& line, Clock& clock, int64_t timeUpAtMs) {
-  const int64_t idleAtMs = clock.MonotonicMs() + kMenuIdleMs;
+HostLine::HostLine(CallerLine& line, Clock& clock, LineOptions options, bool colour)
+    : line_(line), clock_(clock), colour_(colour) {
+  if (options.utf8) utf8_ = std::make_unique<Utf8Screen>();
+  if (options.telnet) {
+    telnet_ = std::make_unique<TelnetCodec>(pending_);
+    telnet_->Negotiate();
+    Flush();
+  }
+}
+
+HostLine::~HostLine() = default;
+
+void HostLine::Send(const std::string& text) {
+  std::string bytes = colour_ ? text : WithoutEscapes(text);
+  if (utf8_) bytes = utf8_->Translate(bytes);
+  if (telnet_) {
+    telnet_->Send(bytes);
+  } else {
+    pending_ += bytes;
+  }
+  Flush();
+}
+
+void HostLine::Flush() {
+  int64_t stalledSinceMs = clock_.MonotonicMs();
+  while (!pending_.empty()) {
+    long taken = line_.WriteSome(pending_);
+    if (taken == CallerLine::kLineGone) break;
+    if (taken > 0) {
+      pending_.erase(0, static_cast<size_t>(taken));
+      stalledSinceMs = clock_.MonotonicMs();
+      continue;
+    }
+    // A caller who takes nothing gets the rest at the next key wait, if ever.
+    const int64_t stalledMs = clock_.MonotonicMs() - stalledSinceMs;
+    if (HangupSignalled() || stalledMs >= kMenuIdleMs) return;
+    line_.Wait(kMenuIdleMs - stalledMs, false, true, true);
+  }
+  pending_.clear();
+}
+
+int HostLine::NextByte(int64_t untilMs) {
   for (;;) {
-    if (HangupSignalled()) return {SessionEnd::kCarrier};
-    const int64_t now = clock.MonotonicMs();
-    if (now >= timeUpAtMs) return {SessionEnd::kTime};
-    if (now >= idleAtMs) return {SessionEnd::kIdle};
-    if (!line.WaitInput(static_cast<int>(std::min(timeUpAtMs, idleAtMs) - now))) continue;
-    int byte = line.ReadByte();
+    const int64_t now = clock_.MonotonicMs();
+    if (HangupSignalled()) return CallerLine::kEndOfInput;
+    if (now >= untilMs) return CallerLine::kNoByte;
+    if (!line_.Wait(untilMs - now, true, false, true).input) continue;
+    int byte = line_.ReadByte();
+    if (byte < 0) {
+      if (byte == CallerLine::kEndOfInput) return byte;
+      continue;
+    }
+    unsigned char data = static_cast<unsigned char>(byte);
+    // Telnet commands are answered (the answers go out at once) and dropped.
+    if (telnet_ && !telnet_->Receive(data, data)) {
+      Flush();
+      continue;
+    }
+    return data;
+  }
+}
+
+MenuKey HostLine::WaitMenuKey(int64_t timeUpAtMs) {
+  // The rest of a cursor key's sequence follows within a network line's delay.
+  constexpr int64_t kSequenceWaitMs = 250;
+  const int64_t idleAtMs = clock_.MonotonicMs() + kMenuIdleMs;
+  Key key;
+  for (;;) {
+    while (keys_.Take(key))
+      if (key.kind == Key::Kind::kChar) return {std::nullopt, static_cast<char>(key.code)};
+    const int64_t deadline = std::min(timeUpAtMs, idleAtMs);
+    const int64_t until =
+        keys_.Waiting() ? std::min(deadline, clock_.MonotonicMs() + kSequenceWaitMs) : deadline;
+    int byte = NextByte(until);
     if (byte == CallerLine::kEndOfInput) return {SessionEnd::kCarrier};
-    if (byte >= 0) return {std::nullopt, static_cast<char>(byte)};
+    if (byte >= 0) {
+      keys_.Feed(static_cast<unsigned char>(byte));
+    } else if (keys_.Waiting()) {
+      keys_.Quiet();
+    } else if (clock_.MonotonicMs() >= timeUpAtMs) {
+      return {SessionEnd::kTime};
+    } else if (clock_.MonotonicMs() >= idleAtMs) {
+      return {SessionEnd::kIdle};
+    }
   }
 }
 

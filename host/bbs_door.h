@@ -10,12 +10,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "kit/caller_line.h"
 #include "kit/session_end.h"
 #include "platform/clock.h"
+#include "terminal/cp437.h"
+#include "terminal/keys.h"
+#include "terminal/line_options.h"
+#include "terminal/telnet.h"
 
 struct BbsDoorOptions {
   std::string hostDir;   // a full path
@@ -32,11 +37,43 @@ struct MenuKey {
   char key = 0;
 };
 
-// Waits for the caller's next key at the menu. The wait ends the session
-// when the caller hangs up (end of input, a hang-up signal), types nothing
-// for kMenuIdleMs, or the time runs out at `timeUpAtMs` (the clock's
-// monotonic count).
-MenuKey WaitMenuKey(CallerLine& line, Clock& clock, int64_t timeUpAtMs);
+// The caller's line as the host speaks on it, the way the doors do: the
+// telnet protocol on a raw telnet connection, UTF-8 for a UTF-8 caller, no
+// escape sequences for a caller without colour, and keys decoded from what
+// the caller's terminal sends (a cursor key is one key that picks nothing).
+class HostLine {
+ public:
+  HostLine(CallerLine& line, Clock& clock, LineOptions options, bool colour);
+  ~HostLine();
+  HostLine(const HostLine&) = delete;
+  HostLine& operator=(const HostLine&) = delete;
+
+  // Sends the text at once. A caller who takes nothing for kMenuIdleMs, or
+  // has gone, gets no more.
+  void Send(const std::string& text);
+  // Waits for the caller's next character key. The wait ends the session
+  // when the caller hangs up (end of input, a hang-up signal), types nothing
+  // for kMenuIdleMs, or the time runs out at `timeUpAtMs` (the clock's
+  // monotonic count).
+  MenuKey WaitMenuKey(int64_t timeUpAtMs);
+  // The line in its normal mode for a module, and back.
+  void Suspend() { line_.Suspend(); }
+  void Resume() { line_.Resume(); }
+
+ private:
+  void Flush();
+  // The next data byte by `untilMs`: kNoByte when none came, kEndOfInput
+  // when the caller has gone.
+  int NextByte(int64_t untilMs);
+
+  CallerLine& line_;
+  Clock& clock_;
+  bool colour_;
+  std::string pending_;  // for the line, telnet answers included
+  std::unique_ptr<TelnetCodec> telnet_;
+  std::unique_ptr<Utf8Screen> utf8_;
+  KeyDecoder keys_;
+};
 
 // True when the line's far end has gone (hung up, closed), looked at without
 // taking any byte the caller typed.

@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "shared/layouts.h"
+#include "terminal/line_options.h"
 #include "tests/host/telnet_caller.h"
 #include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
@@ -331,7 +332,7 @@ TEST_F(DoorModeTest, TheDoorsEndDecides) {
   }
 }
 
-TEST(WaitMenuKey, EndsForAnIdleCallerTheTimeAndAHangUp) {
+TEST(HostLine, TheMenuWaitEndsForAnIdleCallerTheTimeAndAHangUp) {
   const struct {
     const char* keys;
     int64_t afterMs;
@@ -345,18 +346,60 @@ TEST(WaitMenuKey, EndsForAnIdleCallerTheTimeAndAHangUp) {
       {"1", 121000, false, 600000, SessionEnd::kIdle, kMenuIdleMs},
       {"", 0, false, 50000, SessionEnd::kTime, 50000},
       {"", 0, true, 600000, SessionEnd::kCarrier, 0},
+      {"\x1b[A\x1b[11~1", 1000, false, 600000, std::nullopt, 1000},  // keys that pick nothing
   };
   for (const auto& c : cases) {
     ManualClock clock;
     ScriptedLine line(clock);
     if (*c.keys != '\0') line.Type(c.keys, c.afterMs);
     if (c.hangUpAtEnd) line.HangUpAtEnd();
-    MenuKey key = WaitMenuKey(line, clock, c.timeUpAtMs);
+    HostLine host(line, clock, LineOptions{}, true);
+    MenuKey key = host.WaitMenuKey(c.timeUpAtMs);
     EXPECT_EQ(key.end, c.end) << c.keys << " after " << c.afterMs;
     if (!key.end) {
       EXPECT_EQ(key.key, '1');
     }
     EXPECT_EQ(clock.MonotonicMs(), c.endsAtMs);
+  }
+}
+
+// The host on a raw telnet connection: it asks for what the doors ask for,
+// answers and drops the client's negotiations, and doubles 255 going out.
+TEST(HostLine, SpeaksTelnetOnATelnetLine) {
+  ManualClock clock;
+  ScriptedLine line(clock);
+  using namespace std::string_literals;
+  line.Type("\xff\xfd\x18\xff\xfa\x18\x00xterm1\xff\xf0\r\x00q"s);  // DO TTYPE, SB "1"
+  HostLine host(line, clock, LineOptions{true, false}, true);
+  const std::string asked = line.output();
+  EXPECT_NE(asked.find("\xff\xfb\x01"), std::string::npos);  // WILL ECHO
+  EXPECT_NE(asked.find("\xff\xfb\x03"), std::string::npos);  // WILL SGA
+  line.ClearOutput();
+  MenuKey key = host.WaitMenuKey(600000);
+  EXPECT_EQ(key.key, '\r');  // the Enter of CR NUL: the subnegotiation's "1" picked nothing
+  EXPECT_EQ(line.output(), "\xff\xfc\x18");  // WONT TTYPE
+  EXPECT_EQ(host.WaitMenuKey(600000).key, 'q');
+  line.ClearOutput();
+  host.Send("Gold\xff");
+  EXPECT_EQ(line.output(), "Gold\xff\xff");
+}
+
+TEST(HostLine, SendsWhatTheCallersTerminalShows) {
+  const struct {
+    LineOptions options;
+    bool colour;
+    const char* sent;
+  } cases[] = {
+      {LineOptions{}, true, "\x1b[1;33m\x03 7\x1b[0m"},
+      {LineOptions{}, false, "\x03 7"},
+      {LineOptions{false, true}, true, "\x1b[1;33m\xe2\x99\xa5 7\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    ManualClock clock;
+    ScriptedLine line(clock);
+    HostLine host(line, clock, c.options, c.colour);
+    host.Send("\x1b[1;33m\x03 7\x1b[0m");
+    EXPECT_EQ(line.output(), c.sent);
   }
 }
 
@@ -395,17 +438,24 @@ class DoorVisitTest : public DoorModeTest {
 };
 
 // DOOR32.SYS hands over the caller's telnet socket: the whole visit runs over
-// it, and the caller closing it ends everything.
+// it in telnet mode, and the caller closing it ends everything. The caller's
+// client negotiates as it goes; a window size of 81 x 25 carries the byte
+// of "Q" (81), which must quit nothing.
 TEST_F(DoorVisitTest, OverADoor32Socket) {
+  using namespace std::string_literals;
+  const std::string windowSize = "\xff\xfa\x1f\x00\x51\x00\x19\xff\xf0"s;
+  const std::string willNaws = "\xff\xfb\x1f"s;
   std::string drop = DropFile("door32.sys", Door32("2", "5", "Jane Doe", "Morgana the Red", "3"));
   LineCaller caller(LineCaller::Kind::kSocket, "wyrmhold", {host, "--dropfile", drop}, temp.path(),
                     5);
+  ASSERT_TRUE(caller.WaitFor("\xff\xfb\x01")) << caller.output();  // the door echoes
+  caller.Type(willNaws + windowSize);
   ToTheFloor(caller);
-  caller.Type("V");
+  caller.Type(windowSize + "V");
   ASSERT_TRUE(caller.WaitFor("Your command"));
   caller.Type("D");
   ASSERT_TRUE(caller.WaitFor("AMOUNT:"));
-  caller.Type("5000\r");
+  caller.Type("5000\r\x00"s);
   ASSERT_TRUE(caller.WaitFor("Your command"));
   caller.Type("R");
   ASSERT_TRUE(caller.WaitFor("Your Command"));
@@ -417,9 +467,10 @@ TEST_F(DoorVisitTest, OverADoor32Socket) {
   ExpectSettled(3, 1);
   EXPECT_EQ(Lines(host + "/INFO.3")[8], "COM1");
 
-  // Back into the casino, and the caller hangs up at its entrance.
-  caller.Type("1");
-  ASSERT_TRUE(caller.WaitFor("Press a key"));
+  // At the host's menu, then back into the casino, and the caller hangs up
+  // at its entrance.
+  caller.Type(windowSize + "\x1b[A1");
+  ASSERT_TRUE(caller.WaitFor("Press a key")) << caller.output();
   caller.HangUp();
   ExpectEndedPromptly(caller, 22);
   ExpectSettled(3, 1);
