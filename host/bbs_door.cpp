@@ -125,7 +125,8 @@ int64_t MinutesUntil(Clock& clock, int64_t timeUpAtMs) {
 
 // The minutes the casino handed back in the INFO file, when it did.
 std::optional<int> MinutesHandedBack(const HostGame& game) {
-  std::vector<std::string> info = ReadTextLines(JoinPath(game.hostDir, InfoFileName(game)));
+  std::vector<std::string> info =
+      ReadFirstTextLines(JoinPath(game.hostDir, InfoFileName(game)), kInfoTimeLine);
   if (info.size() < kInfoTimeLine) return std::nullopt;
   return RoundToInt32(TextValue(info[kInfoTimeLine - 1]));
 }
