@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,12 +32,18 @@ long long MsLeft(SteadyClock::time_point until) {
   throw std::runtime_error(std::string("LineCaller: ") + what + ": " + std::strerror(errno));
 }
 
-// The session and state fields of /proc/PID/stat.
+// The session and state fields of /proc/PID/stat. False when the process
+// has gone (its stat file cannot be read, which may happen halfway).
 bool ProcessState(pid_t pid, char& state, pid_t& session) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[1024];
+  ssize_t n = read(fd, buffer, sizeof buffer - 1);
+  close(fd);
+  if (n <= 0) return false;
+  std::string text(buffer, static_cast<size_t>(n));
   size_t close = text.rfind(')');
-  if (close == std::string::npos) return false;
+  if (close == std::string::npos || close + 2 >= text.size()) return false;
   std::istringstream rest(text.substr(close + 2));
   long ppid = 0, pgrp = 0, sid = 0;
   rest >> state >> ppid >> pgrp >> sid;
