@@ -32,10 +32,16 @@ std::string Shell(const std::string& command) {
 // One tmux server of its own, with an 80 x 25 window running the door.
 class TmuxDoor {
  public:
+  // A server name of each door's own: a server just killed may still hold
+  // its socket while the next door of the same test starts.
+  static std::string NewSocketName() {
+    static int doors = 0;
+    return "ewc-kit-" + std::to_string(getpid()) + "-" + std::to_string(++doors);
+  }
   // `parentStays`: the door runs as the child of a shell whose id is in
   // "ppid" (not in its place, as "pid"), so that the parent can be killed.
   TmuxDoor(const TempDir& dir, const std::string& argument, bool parentStays = false)
-      : dir_(dir), socket_("ewc-kit-" + std::to_string(getpid())) {
+      : dir_(dir), socket_(NewSocketName()) {
     std::string run = parentStays ? "echo \\$\\$ > ppid; " + kTestDoor + " " + argument + "; true"
                                   : "echo \\$\\$ > pid; exec " + kTestDoor + " " + argument;
     std::string script = "cd '" + dir.path() + "' && stty -g > before && sh -c '" + run +
@@ -46,8 +52,7 @@ class TmuxDoor {
   struct Script {
     std::string text;
   };
-  TmuxDoor(const TempDir& dir, const Script& script)
-      : dir_(dir), socket_("ewc-kit-" + std::to_string(getpid())) {
+  TmuxDoor(const TempDir& dir, const Script& script) : dir_(dir), socket_(NewSocketName()) {
     Tmux("new-session -d -x 80 -y 25 -s door \"cd '" + dir.path() + "' && " + script.text + "\"");
   }
   ~TmuxDoor() { Tmux("kill-server"); }
