@@ -1,6 +1,8 @@
 // --help and --version of every program, answered before anything else.
+#include <elf.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -45,15 +47,24 @@ TEST(Programs, HelpAndVersionGoToStandardOutputBeforeAnythingElse) {
   }
 }
 
-// The dynamic loader's own list of what a program loads, as ldd shows it.
-TEST(Programs, StartWithoutASharedCppRuntime) {
+// A program with a PT_INTERP header is started by the dynamic loader, which
+// then maps every shared library it needs; a static PIE has none.
+TEST(Programs, StartWithoutTheDynamicLoader) {
   if (!EWC_STATIC_RUNTIME) GTEST_SKIP() << "built with EWC_STATIC_RUNTIME=OFF";
   for (const char* program : kPrograms) {
-    ProgramResult r =
-        RunProgram("/usr/bin/env", {"LD_TRACE_LOADED_OBJECTS=1", BinDir() + "/" + program}, "/tmp");
-    EXPECT_EQ(r.exitCode, 0) << program << r.err;
-    EXPECT_EQ(r.out.find("libstdc++"), std::string::npos) << program << "\n" << r.out;
-    EXPECT_EQ(r.out.find("libgcc_s"), std::string::npos) << program << "\n" << r.out;
+    SCOPED_TRACE(program);
+    const std::string image = ReadFileBytes(BinDir() + "/" + program);
+    Elf64_Ehdr header;
+    ASSERT_GE(image.size(), sizeof header);
+    std::memcpy(&header, image.data(), sizeof header);
+    ASSERT_EQ(std::memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+    EXPECT_EQ(header.e_type, ET_DYN);  // position-independent
+    ASSERT_GE(image.size(), header.e_phoff + size_t{header.e_phnum} * sizeof(Elf64_Phdr));
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+      Elf64_Phdr segment;
+      std::memcpy(&segment, image.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+      EXPECT_NE(segment.p_type, static_cast<Elf64_Word>(PT_INTERP));
+    }
   }
 }
 
