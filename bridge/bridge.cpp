@@ -5,6 +5,7 @@
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"
+#include "platform/write_all.h"
 #include "shared/exchange_file.h"
 #include "shared/host_player.h"
 #include "shared/layouts.h"
@@ -61,18 +62,17 @@ bool CreateExchangeFile(Bridge& bridge) {
 
 }  // namespace
 
-Bridge MakeBridge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                  Clock& clock) {
+Bridge MakeBridge(const std::vector<std::string>& args, int out, int err, Clock& clock) {
   auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
   return Bridge{arg(0), arg(1), arg(2).substr(0, kExchangeNameLength), arg(3), out, err, clock};
 }
 
 void Message(Bridge& bridge, const std::string& text) {
-  bridge.out << text << "\r\n" << std::flush;
+  WriteAll(bridge.out, text + "\r\n");  // a reader who has gone has nothing to miss
 }
 
 void Report(Bridge& bridge, const std::string& text) {
-  bridge.err << text << "\r\n" << std::flush;
+  WriteAll(bridge.err, text + "\r\n");
 }
 
 std::optional<int16_t> TakeRecordNumber(const std::string& argument) {

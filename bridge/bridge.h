@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,29 +23,29 @@ constexpr size_t kExchangeNameLength = 80;
 // Highest record number the bridge handles.
 constexpr int32_t kMaxRecordNumber = 32767;
 
-// The state of one run: its four arguments, where messages and reports go,
-// the clock that times the pauses between attempts.
+// The state of one run: its four arguments, the file descriptors messages
+// and reports are written to, the clock that times the pauses between
+// attempts.
 struct Bridge {
   std::string command;         // "Read" or "Write", compared exactly
   std::string recordArgument;  // decimal record number as given
   std::string exchangeName;    // already cut to kExchangeNameLength
   std::string playerPath;
-  std::ostream& out;  // the fixed messages
-  std::ostream& err;  // every other report
+  int out;  // the fixed messages
+  int err;  // every other report
   Clock& clock;
 };
 
 // The bridge for the program's arguments (argv without the program name);
 // missing arguments are empty.
-Bridge MakeBridge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                  Clock& clock);
+Bridge MakeBridge(const std::vector<std::string>& args, int out, int err, Clock& clock);
 
 // One whole run; returns the exit code.
 int RunBridge(Bridge& bridge);
 
-// Writes one of the fixed messages followed by CR LF.
+// Writes one of the fixed messages followed by CR LF, in one write.
 void Message(Bridge& bridge, const std::string& text);
-// Writes any other report followed by CR LF.
+// Writes any other report followed by CR LF, in one write.
 void Report(Bridge& bridge, const std::string& text);
 
 // The record number of the argument: a number of the form leading blanks,

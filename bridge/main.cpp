@@ -1,6 +1,7 @@
 // pelvan: the player-record bridge.
 //   pelvan Read|Write <record number> <exchange file> <host player file>
-#include <iostream>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +23,6 @@ const char kUsage[] =
 int main(int argc, char** argv) {
   if (AnsweredHelpOrVersion(argc, argv, "pelvan", kUsage)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
-  Bridge bridge = MakeBridge(args, std::cout, std::cerr, SystemClock());
+  Bridge bridge = MakeBridge(args, STDOUT_FILENO, STDERR_FILENO, SystemClock());
   return RunBridge(bridge);
 }

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iostream>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,7 +115,7 @@ void StartUp(CasinoVisit& visit) {
 
   if (!FileExists("config.dat")) {
     kit.DoorPrintLine("Error config.dat not found ! run install.exe .");
-    std::cerr << "vexmoor: config.dat not found in " << WorkingDirectory() << std::endl;
+    std::fprintf(stderr, "vexmoor: config.dat not found in %s\n", WorkingDirectory().c_str());
     kit.DoorWaitTicks(30);
     kit.DoorExit();
   }

@@ -1,7 +1,7 @@
 #include "door/door_program.h"
 
+#include <cstdio>
 #include <exception>
-#include <iostream>
 #include <memory>
 
 #include "door/door_setup.h"
@@ -14,11 +14,11 @@ int RunDoorProgram(int argc, char** argv, const std::string& productBanner,
   DoorCall call;
   try {
     if (!TakeDropFile(CommandLineText(argc, argv), call)) {
-      std::cerr << "\n" << IntakeFailureMessage(call) << std::endl;
+      std::fprintf(stderr, "\n%s\n", IntakeFailureMessage(call).c_str());
       return 1;
     }
   } catch (const std::exception& error) {
-    std::cerr << program << ": " << error.what() << std::endl;
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
     return 1;
   }
 
@@ -31,11 +31,11 @@ int RunDoorProgram(int argc, char** argv, const std::string& productBanner,
     return end.exitCode();
   } catch (const std::exception& error) {
     kit.reset();  // the terminal is put back before the report
-    std::cerr << program << ": " << error.what() << std::endl;
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
     return 1;
   } catch (...) {
     kit.reset();
-    std::cerr << program << ": unexpected error" << std::endl;
+    std::fprintf(stderr, "%s: unexpected error\n", program.c_str());
     return 1;
   }
 }

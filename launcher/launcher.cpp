@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iostream>
+#include <cstdio>
 #include <optional>
 
 #include "launcher/visit_log.h"
@@ -43,7 +43,7 @@ std::string NodeFile(const char* prefix, int nodeNumber) {
 }
 
 void Report(const std::string& text) {
-  std::cerr << "tarnlip: " << text << std::endl;
+  std::fprintf(stderr, "tarnlip: %s\n", text.c_str());
 }
 
 // Signals that would end the launcher are held back for its whole run; the

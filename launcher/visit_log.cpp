@@ -1,6 +1,6 @@
 #include "launcher/visit_log.h"
 
-#include <iostream>
+#include <cstdio>
 
 #include "platform/file_error.h"
 #include "platform/number_text.h"
@@ -57,7 +57,7 @@ bool AppendVisitLog(const VisitLogEntry& entry) {
     AppendTextLines(kVisitLogName, {VisitLogLine(entry)});
     return true;
   } catch (const FileError& error) {
-    std::cerr << "tarnlip: visit log not written: " << error.what() << std::endl;
+    std::fprintf(stderr, "tarnlip: visit log not written: %s\n", error.what());
     return false;
   }
 }

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -165,7 +164,7 @@ std::optional<std::string> FindProgram(const std::string& name) {
 // A built-in command's own message: where its standard output would go, but
 // kept off the caller's line, which is standard output in a door.
 void BuiltInMessage(const Redirection& redirection, const std::string& text) {
-  if (!redirection.outputToNull) std::cerr << text << '\n' << std::flush;
+  if (!redirection.outputToNull) std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 // Copies the bytes and the mode; 0 or the error number of the first failure.
@@ -291,14 +290,14 @@ bool StartsAProgram(const std::string& line) {
 int RunBatch(const std::string& path, const std::vector<std::string>& params,
              const Redirection& redirection, const CommandOptions& options, int depth) {
   if (depth >= kMaxBatchDepth) {
-    std::cerr << "Batch files nested too deeply: " << params[0] << '\n' << std::flush;
+    std::fprintf(stderr, "Batch files nested too deeply: %s\n", params[0].c_str());
     return -1;
   }
   std::vector<std::string> lines;
   try {
     lines = ReadTextLines(path);
   } catch (const FileError& e) {
-    std::cerr << e.what() << '\n' << std::flush;
+    std::fprintf(stderr, "%s\n", e.what());
     return -1;
   }
   int result = 0;
@@ -351,14 +350,13 @@ int StartProgram(const std::string& path, const std::vector<std::string>& words,
   argv.push_back(nullptr);
 
   // Whatever this program has buffered goes out before the child writes.
-  std::cout.flush();
   std::fflush(nullptr);
   pid_t pid = 0;
   int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) {
-    std::cerr << "Cannot run " << words[0] << ": " << std::strerror(error) << '\n' << std::flush;
+    std::fprintf(stderr, "Cannot run %s: %s\n", words[0].c_str(), std::strerror(error));
     return -1;
   }
   int status = 0;
@@ -388,7 +386,7 @@ int RunLine(std::string_view line, Redirection outer, const CommandOptions& opti
   }
   std::optional<std::string> program = FindProgram(name);
   if (!program) {
-    std::cerr << "Bad command or file name: " << name << '\n' << std::flush;
+    std::fprintf(stderr, "Bad command or file name: %s\n", name.c_str());
     return -1;
   }
   if (IsBatchFile(*program)) return RunBatch(*program, words, parsed.redirection, options, depth);

@@ -2,9 +2,10 @@
 // or cannot reach a case.
 #include "bridge/bridge.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <sstream>
 #include <string>
 
 #include "shared/layouts.h"
@@ -39,14 +40,18 @@ TEST(TakeRecordNumber, DecimalNumbersInRangeOthersRecordZero) {
 TEST(BridgeRead, RetriesCreationAPauseApartThenGivesUp) {
   TempDir dir;
   WriteFileBytes(dir / "player.dat", std::string(host_player_layout::kSize, '\0'));
-  std::ostringstream out;
-  std::ostringstream err;
+  const int out = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(out, 0);
+  ASSERT_GE(err, 0);
   ManualClock clock;
   Bridge bridge =
       MakeBridge({"Read", "0", dir / "missing/temp.1", dir / "player.dat"}, out, err, clock);
   EXPECT_NE(RunBridge(bridge), 0);
+  close(out);
+  close(err);
   const std::string message = "Problem creating " + (dir / "missing/temp.1") + ".\r\n";
-  EXPECT_EQ(out.str(), message + message + message);
+  EXPECT_EQ(ReadFileBytes(dir / "out"), message + message + message);
   EXPECT_EQ(clock.MonotonicMs(), (kCreateAttempts - 1) * kCreatePauseMs);
 }
 
