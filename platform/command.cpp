@@ -168,10 +168,12 @@ void BuiltInMessage(const Redirection& redirection, const std::string& text) {
 }
 
 // Copies the bytes and the mode; 0 or the error number of the first failure.
+// The target is rewritten in place: what it held beyond the copy is cut off
+// at the end (a copy that fails leaves what landed of it).
 int CopyContents(const std::string& from, const std::string& to, mode_t mode) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
   if (out < 0) {
     int error = errno;
     close(in);
@@ -189,6 +191,7 @@ int CopyContents(const std::string& from, const std::string& to, mode_t mode) {
       break;
     }
   }
+  if (!CutAtOffset(out) && error == 0) error = errno;
   // A file that existed would keep its old mode; a copied program must stay runnable.
   if (fchmod(out, mode) != 0 && error == 0) error = errno;
   if (close(out) != 0 && error == 0) error = errno;

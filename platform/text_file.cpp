@@ -217,10 +217,15 @@ std::vector<std::string> ReadFirstTextLines(const std::string& path, size_t coun
 }
 
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  OpenFile file(OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, "create"));
+  OpenFile file(OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, "create"));
   std::string data;
   for (const std::string& line : lines) data += line + "\r\n";
-  if (!WriteAll(file.fd(), data)) throw FileError("write", path, errno);
+  if (!WriteAll(file.fd(), data)) {
+    int err = errno;
+    CutAtOffset(file.fd());
+    throw FileError("write", path, err);
+  }
+  if (!CutAtOffset(file.fd())) throw FileError("write", path, errno);
   file.Close(path);
 }
 

@@ -43,8 +43,9 @@ std::vector<std::string> ReadTextLines(const std::string& path, size_t count);
 // The first `count` lines, or all of them when the file has fewer.
 std::vector<std::string> ReadFirstTextLines(const std::string& path, size_t count);
 
-// Creates (or replaces) the file and writes each line followed by CR LF. A
-// symbolic link in the file's place is refused, never written through.
+// Creates (or replaces) the file and writes each line followed by CR LF; a
+// file that exists is rewritten in place (CutAtOffset, platform/write_all.h).
+// A symbolic link in the file's place is refused, never written through.
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
 // Appends each line followed by CR LF, creating the file when missing. The

@@ -18,3 +18,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+bool CutAtOffset(int fd) {
+  off_t end = lseek(fd, 0, SEEK_CUR);
+  return end >= 0 && ftruncate(fd, end) == 0;
+}

@@ -242,6 +242,33 @@ TEST(TextFileOnAFullDisk, AnAppendCutShortLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadFileBytes(path), before + Crlf(news));
 }
 
+// A file is rewritten over its old contents: a rewrite cut short leaves what
+// landed of the new lines, never the old lines' tail after them.
+TEST(TextFileOnAFullDisk, ARewriteCutShortLeavesNoOldTail) {
+  TempDir dir;
+  const std::string path = dir / "temp.1";
+  const std::vector<std::string> formB = {" 2", "`@Morgana`2 the", " 25000", " 120000", " 12",
+                                          "-4"};
+  const std::string written = Crlf(formB);
+  const struct {
+    std::string before;
+    size_t limit;
+  } cases[] = {
+      {std::string(written.size() + 20, 'o'), 10},  // a longer old file
+      {std::string(written.size() - 5, 'o'), 12},   // a shorter one
+      {"", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.size());
+    WriteFileBytes(path, c.before);
+    EXPECT_EQ(WriteOnFullDisk(c.limit, [&] { WriteTextLines(path, formB); }),
+              "write " + path + ": File too large");
+    EXPECT_EQ(ReadFileBytes(path), written.substr(0, c.limit));
+  }
+  EXPECT_EQ(WriteOnFullDisk(1000, [&] { WriteTextLines(path, formB); }), "");
+  EXPECT_EQ(ReadFileBytes(path), written);
+}
+
 TEST(RecordFile, ReadOnlyOpensWithoutWriteAccessAndCreatesAMissingFile) {
   TempDir dir;
   const std::string path = dir / "EWCASINO.CFG";
