@@ -229,7 +229,10 @@ Begun BeginSettlement(const LauncherState& state, SettlementJournal& journal, in
 }
 
 // Gold first; dayNet and the news only once it is back. True when all three
-// are done.
+// are done. The gold is noted as soon as it is back. The day total and the
+// news are not noted one by one: each may be done again safely (the fold is
+// computed from `saved`, the news is looked for first), and what follows
+// them is the journal's removal, or Conclude's note of what was done.
 bool FinishSettlement(const LauncherState& state, SettlementJournal& journal,
                       const CommandRunner& runBridge, bool resumed) {
   if (!journal.goldBack) {
@@ -237,14 +240,8 @@ bool FinishSettlement(const LauncherState& state, SettlementJournal& journal,
     journal.goldBack = true;
     NoteJournal(state, journal);
   }
-  if (!journal.dayNetFolded && FoldDayNet(state, journal)) {
-    journal.dayNetFolded = true;
-    NoteJournal(state, journal);
-  }
-  if (!journal.newsPosted && PostNews(state, journal, resumed)) {
-    journal.newsPosted = true;
-    NoteJournal(state, journal);
-  }
+  if (!journal.dayNetFolded && FoldDayNet(state, journal)) journal.dayNetFolded = true;
+  if (!journal.newsPosted && PostNews(state, journal, resumed)) journal.newsPosted = true;
   return journal.dayNetFolded && journal.newsPosted;
 }
 
@@ -295,8 +292,8 @@ SettleResult Conclude(const LauncherState& state, SettlementJournal& journal, bo
   if (!journal.logged) {
     LogSettled(journal, SessionEnd::kError, clock);
     journal.logged = true;
-    NoteJournal(state, journal);
   }
+  NoteJournal(state, journal);
   return SettleResult::kOwed;
 }
 

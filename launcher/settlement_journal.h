@@ -27,7 +27,10 @@
 //                               Form A), or "host unknown"
 //   news N                      the size of the host's lognow.txt before
 //                               the news of the visit
-//   done [gold] [daynet] [news] [logged]   the steps finished
+//   done [gold] [daynet] [news] [logged]   the steps finished; the gold is
+//                               noted when it is back, the day total and
+//                               the news only when the settlement stops
+//                               short of its end
 //
 // Each change replaces the whole file (written beside it, then renamed over
 // it), so a kill or a full disk leaves the old journal or the new one, never

@@ -324,6 +324,39 @@ TEST_F(SettleVisitTest, ABridgeFailureIsFinishedByTheNextVisit) {
   EXPECT_EQ(FinishEarlierVisit(state, Running(), clock), SettleResult::kNothingOwed);
 }
 
+// A news log that cannot be written, on a visit whose bridge failed too: the
+// next visit sends the gold and folds the day total and notes both as done,
+// so that the one after it only posts the news.
+TEST_F(SettleVisitTest, ANewsLogThatCannotBeWrittenLeavesOnlyTheNewsOwed) {
+  InstallBridge();
+  PrepareVisit(InfoLines(), Saved());
+  const std::string news = hostDir + "/lognow.txt";
+  ASSERT_EQ(std::remove(news.c_str()), 0);
+  ASSERT_EQ(mkdir(news.c_str(), 0755), 0);
+  EXPECT_EQ(Settle(Recorder(1)), SettleResult::kOwed);
+
+  EXPECT_EQ(FinishEarlierVisit(state, Running(), clock), SettleResult::kOwed);
+  EXPECT_EQ(HostGoldNow(), HostGoldOf(Saved()));
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), Folded());
+  std::optional<SettlementJournal> journal = ReadJournal(3);
+  ASSERT_TRUE(journal);
+  EXPECT_TRUE(journal->goldBack && journal->dayNetFolded && journal->logged);
+  EXPECT_FALSE(journal->newsPosted);
+
+  ASSERT_EQ(rmdir(news.c_str()), 0);
+  WriteFileBytes(news, kOldNews);
+  commands.clear();
+  EXPECT_EQ(FinishEarlierVisit(state, Running(), clock), SettleResult::kSettled);
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(HostGoldNow(), HostGoldOf(Saved()));
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), Folded());
+  EXPECT_EQ(ReadFileBytes(news), kOldNews + Crlf(NewsLines("`@Morgana", -1500, 40000)));
+  EXPECT_FALSE(PathExists(casinoDir + "/settle.3"));
+  EXPECT_EQ(Log(),
+            "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended error gold 1000+7 -> "
+            "1200+-5 net -1500\r\n");
+}
+
 // Where a launcher can be stopped while settling, and what the files then
 // hold: the journal as it was last noted and the steps' effects. Whatever the
 // point, the next visit leaves the host's gold, the day total and the news
