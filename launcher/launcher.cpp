@@ -232,7 +232,8 @@ Begun BeginSettlement(const LauncherState& state, SettlementJournal& journal, in
 // are done. The gold is noted as soon as it is back. The day total and the
 // news are not noted one by one: each may be done again safely (the fold is
 // computed from `saved`, the news is looked for first), and what follows
-// them is the journal's removal, or Conclude's note of what was done.
+// them is the journal's removal, or, when one of them failed, one note of
+// what was done.
 bool FinishSettlement(const LauncherState& state, SettlementJournal& journal,
                       const CommandRunner& runBridge, bool resumed) {
   if (!journal.goldBack) {
@@ -240,9 +241,13 @@ bool FinishSettlement(const LauncherState& state, SettlementJournal& journal,
     journal.goldBack = true;
     NoteJournal(state, journal);
   }
-  if (!journal.dayNetFolded && FoldDayNet(state, journal)) journal.dayNetFolded = true;
-  if (!journal.newsPosted && PostNews(state, journal, resumed)) journal.newsPosted = true;
-  return journal.dayNetFolded && journal.newsPosted;
+  const bool folded = !journal.dayNetFolded && FoldDayNet(state, journal);
+  const bool posted = !journal.newsPosted && PostNews(state, journal, resumed);
+  journal.dayNetFolded = journal.dayNetFolded || folded;
+  journal.newsPosted = journal.newsPosted || posted;
+  const bool finished = journal.dayNetFolded && journal.newsPosted;
+  if (!finished && (folded || posted)) NoteJournal(state, journal);
+  return finished;
 }
 
 VisitLogEntry LogEntry(const SettlementJournal& journal, SessionEnd ended, const Clock& clock) {
@@ -292,8 +297,8 @@ SettleResult Conclude(const LauncherState& state, SettlementJournal& journal, bo
   if (!journal.logged) {
     LogSettled(journal, SessionEnd::kError, clock);
     journal.logged = true;
+    NoteJournal(state, journal);
   }
-  NoteJournal(state, journal);
   return SettleResult::kOwed;
 }
 

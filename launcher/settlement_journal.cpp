@@ -1,6 +1,5 @@
 #include "launcher/settlement_journal.h"
 
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +189,34 @@ std::optional<SettlementJournal> ParseJournal(const std::vector<std::string>& li
   return j;
 }
 
+std::optional<SettlementJournal> ParseJournalFile(const std::string& contents) {
+  const std::vector<std::string> lines = SplitLines(contents);
+  const bool ended = !contents.empty() && contents.back() == '\n';
+  std::optional<SettlementJournal> journal;
+  size_t at = 0;
+  while (at < lines.size()) {
+    const bool settling = at + 1 < lines.size() && lines[at + 1] == "stage settling";
+    const size_t count = settling ? 11 : 7;
+    const size_t rest = lines.size() - at;
+    if (rest < count || (rest == count && !ended)) {
+      // The last copy cut short: less than a whole one, from its start (its
+      // first line cut short too when it is the only one, maybe in its CR LF).
+      std::string_view first = lines[at];
+      const bool firstCut = rest == 1 && !ended;
+      if (firstCut && first.ends_with('\r')) first.remove_suffix(1);
+      const bool cutShort =
+          journal && (first == kForm || (firstCut && std::string_view(kForm).starts_with(first)));
+      return cutShort ? journal : std::nullopt;
+    }
+    std::optional<SettlementJournal> copy = ParseJournal(std::vector<std::string>(
+        lines.begin() + static_cast<long>(at), lines.begin() + static_cast<long>(at + count)));
+    if (!copy) return std::nullopt;
+    journal = copy;
+    at += count;
+  }
+  return journal;
+}
+
 std::optional<SettlementJournal> ReadJournal(int recordNumber) {
   const std::string name = JournalName(recordNumber);
   struct stat st;
@@ -199,17 +226,13 @@ std::optional<SettlementJournal> ReadJournal(int recordNumber) {
   }
   // Read whole, not by text lines: the alias line may be longer than any
   // line of the files the programs take from outside.
-  std::optional<SettlementJournal> journal = ParseJournal(SplitLines(ReadWholeFile(name)));
+  std::optional<SettlementJournal> journal = ParseJournalFile(ReadWholeFile(name));
   if (!journal) throw FileError("read", name, 0, "not a settlement journal of this casino");
   return journal;
 }
 
 void WriteJournal(int recordNumber, const SettlementJournal& journal) {
-  const std::string name = JournalName(recordNumber);
-  const std::string fresh = name + ".new";
-  WriteTextLines(fresh, JournalLines(journal));
-  if (rename(ResolvePath(fresh).c_str(), ResolvePath(name).c_str()) != 0)
-    throw FileError("rename", fresh, errno);
+  AppendTextLines(JournalName(recordNumber), JournalLines(journal));
 }
 
 void RemoveJournal(int recordNumber) {

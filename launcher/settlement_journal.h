@@ -9,7 +9,7 @@
 // record with a visit in progress: "settle." + the record number (settle.3
 // for host player 2). No journal means nothing is owed.
 //
-// The file is text, one "key value" line each, CR LF ended:
+// The journal is text, one "key value" line each, CR LF ended:
 //
 //   EWCASINO SETTLEMENT 1       the form and its version
 //   stage open|settling         see below
@@ -32,9 +32,14 @@
 //                               the news only when the settlement stops
 //                               short of its end
 //
-// Each change replaces the whole file (written beside it, then renamed over
-// it), so a kill or a full disk leaves the old journal or the new one, never
-// a mix.
+// Each change appends the whole journal to the file again, and the journal
+// is the file's last whole copy, so a kill or a full disk leaves the old
+// journal or the new one, never a mix: a copy cut short shows by its number
+// of lines, by a line that does not read, or by its last line end missing
+// at the end of the file. (Appending spares the file system what replacing
+// the file by a rename costs at every step: the old file's blocks freed and
+// the new one written out at once.) A settlement appends at most six copies:
+// open, settling, gold back, what was done when it stopped short, logged.
 //
 // Invariants:
 // - Only a launcher holding the kernel lock on the record's bytes of
@@ -106,12 +111,17 @@ std::string JournalName(int recordNumber);
 std::vector<std::string> JournalLines(const SettlementJournal& journal);
 std::optional<SettlementJournal> ParseJournal(const std::vector<std::string>& lines);
 
+// The journal a journal file holds: its last whole copy, or the one before
+// it when the last was cut short. Nothing when the file holds no whole copy
+// or anything else.
+std::optional<SettlementJournal> ParseJournalFile(const std::string& contents);
+
 // The record's journal in the working directory; nothing when there is none.
 // Throws FileError when it cannot be read or is not a journal.
 std::optional<SettlementJournal> ReadJournal(int recordNumber);
 
-// Replaces the record's journal whole. Throws FileError, leaving the journal
-// as it was, when that fails.
+// Puts the journal in place of the record's journal (appended whole). Throws
+// FileError, leaving the journal as it was, when that fails.
 void WriteJournal(int recordNumber, const SettlementJournal& journal);
 
 // Removes the record's journal (none is fine). Throws FileError.

@@ -525,10 +525,11 @@ TEST_F(SettleVisitTest, NoCasinoWithoutAJournal) {
   earlier.sessionNet = 0;
   CasinoPlayerFile("casino.ply").Write(3, earlier);
   const std::string playersBefore = ReadFileBytes(casinoDir + "/casino.ply");
-  ASSERT_EQ(mkdir((casinoDir + "/settle.3.new").c_str(), 0755), 0);
+  // A directory in the journal's place: nothing can be written there.
+  ASSERT_EQ(mkdir((casinoDir + "/settle.3").c_str(), 0755), 0);
   EXPECT_FALSE(OpenVisit(state));
   EXPECT_EQ(ReadFileBytes(casinoDir + "/casino.ply"), playersBefore);
-  EXPECT_FALSE(PathExists(casinoDir + "/settle.3"));
+  EXPECT_EQ(rmdir((casinoDir + "/settle.3").c_str()), 0);  // still empty
 }
 
 TEST_F(SettleVisitTest, ShortAndLongDropFilesAreWrittenBackAsFarAsTheyGo) {

@@ -130,12 +130,21 @@ TEST(SettlementJournal, RefusesAnyOtherForm) {
   EXPECT_FALSE(ParseJournal({}));
 }
 
-// A journal that cannot be replaced stays as it was; one of another form is
-// reported, never taken for none.
-TEST(SettlementJournal, IsReplacedWholeOrNotAtAll) {
+// Each change is appended whole, and the journal is the file's last whole
+// copy: one cut short anywhere (the launcher killed while writing it) leaves
+// the copy before it. A file of anything else is reported, never taken for
+// no journal.
+TEST(SettlementJournal, IsTheFilesLastWholeCopy) {
   TempDir dir;
   ScopedWorkingDirectory inDir(dir.path());
   EXPECT_FALSE(ReadJournal(3));
+  SettlementJournal open;
+  open.nodeNumber = 12;
+  open.hostPlayerNumber = 2;
+  open.before = Settling().before;
+  open.left = Settling().left;
+  WriteJournal(3, open);
+  EXPECT_EQ(ReadJournal(3), open);
   // The longest alias a drop file can give comes back as it was.
   SettlementJournal longAlias = Settling();
   longAlias.gameAlias = std::string(4096, '\xb0');
@@ -144,14 +153,28 @@ TEST(SettlementJournal, IsReplacedWholeOrNotAtAll) {
   WriteJournal(3, Settling());
   EXPECT_EQ(ReadJournal(3), Settling());
 
-  ASSERT_EQ(mkdir("settle.3.new", 0755), 0);
+  const std::string written = ReadFileBytes(dir / "settle.3");
   SettlementJournal later = Settling();
   later.dayNetFolded = true;
-  EXPECT_THROW(WriteJournal(3, later), FileError);
-  EXPECT_EQ(ReadJournal(3), Settling());
+  const std::string next = Crlf(JournalLines(later));
+  for (size_t cut = 0; cut < next.size(); ++cut) {
+    WriteFileBytes(dir / "settle.3", written + next.substr(0, cut));
+    ASSERT_EQ(ReadJournal(3), Settling()) << cut;
+  }
+  WriteFileBytes(dir / "settle.3", written + next);
+  EXPECT_EQ(ReadJournal(3), later);
 
-  WriteFileBytes(dir / "settle.3", "EWCASINO SETTLEMENT 1\r\n");
-  EXPECT_THROW(ReadJournal(3), FileError);
+  const std::string openCopy = Crlf(JournalLines(open));
+  for (const std::string& bytes : {
+           std::string("EWCASINO SETTLEMENT 1\r\n"),
+           openCopy.substr(0, openCopy.size() - 1),  // the only copy, cut short
+           "garbage\r\n" + written,
+           openCopy + "EWCASINO SETTLEMENT 1\r\nstage done\r\n" + next,  // one before the last
+           written + next + "garbage\r\n",
+       }) {
+    WriteFileBytes(dir / "settle.3", bytes);
+    EXPECT_THROW(ReadJournal(3), FileError) << bytes.substr(0, 60);
+  }
   RemoveJournal(3);
   RemoveJournal(3);
   EXPECT_FALSE(ReadJournal(3));
