@@ -1,14 +1,21 @@
 #include "casino/visit.h"
 
+#include <sys/random.h>
+
 #include <utility>
 
 CasinoVisit::CasinoVisit(DoorKit& kit, Clock& clock, DoorCall call, uint64_t seed)
     : kit(kit), clock(clock), call(std::move(call)), random(seed) {}
 
 uint64_t StartUpSeed(const Clock& clock) {
-  std::random_device source;
   const uint64_t secondsOfDay = static_cast<uint64_t>(SecondsSinceMidnight(clock.TimeOfDay()));
-  const uint64_t noise = (static_cast<uint64_t>(source()) << 32) | source();
+  // The kernel's random source, read directly: std::random_device probes the
+  // processor first, which costs a virtual machine tens of microseconds.
+  uint64_t noise = 0;
+  if (getrandom(&noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
+    std::random_device source;  // a kernel without getrandom
+    noise = (static_cast<uint64_t>(source()) << 32) | source();
+  }
   return (secondsOfDay * 0x9E3779B97F4A7C15ull) ^ noise;
 }
 
