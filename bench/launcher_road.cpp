@@ -5,7 +5,9 @@
 // screen as it arrives. Measured in the same run, interleaved with it: the
 // floor, six starts of a statically linked program that does nothing, one
 // for each process the road starts (wyrmhold, tarnlip, vexmoor, pelvan
-// twice, zendel). The goal is a road of at most 1.3 times the floor.
+// twice, zendel). The goal is a road of at most 1.3 times the floor. The
+// road is also given as the caller sees it: the median time from each key
+// the caller types to the screen that answers it.
 //
 // Usage: bench_launcher_road BIN_DIR PACKAGE_DIR [RUNS]
 // PACKAGE_DIR is the installation package (build/package) that quillby
@@ -37,9 +39,11 @@ struct Step {
 };
 
 // Runs the program in `cwd`, typing each step's keys once its text has
-// arrived; returns the milliseconds until the program ended.
+// arrived; returns the milliseconds until the program ended. `arrivals`, when
+// given, gets the milliseconds at which each step's text had arrived.
 double TimedRun(const std::string& program, const std::vector<std::string>& args,
-                const std::string& cwd, const std::vector<Step>& steps) {
+                const std::string& cwd, const std::vector<Step>& steps,
+                std::vector<double>* arrivals = nullptr) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) std::exit(1);
   posix_spawn_file_actions_t actions;
@@ -55,6 +59,9 @@ double TimedRun(const std::string& program, const std::vector<std::string>& args
   argv.push_back(nullptr);
 
   const auto start = SteadyClock::now();
+  auto elapsed = [&start] {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+  };
   pid_t pid;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
     std::fprintf(stderr, "cannot start %s\n", program.c_str());
@@ -71,6 +78,7 @@ double TimedRun(const std::string& program, const std::vector<std::string>& args
       size_t at = seen.find(steps[step].waitFor, searchFrom);
       if (at == std::string::npos) break;
       searchFrom = at + steps[step].waitFor.size();
+      if (arrivals != nullptr) arrivals->push_back(elapsed());
       if (write(toChild, steps[step].keys.data(), steps[step].keys.size()) < 0) break;
       ++step;
     }
@@ -87,7 +95,7 @@ double TimedRun(const std::string& program, const std::vector<std::string>& args
   close(out[0]);
   int status;
   waitpid(pid, &status, 0);
-  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+  return elapsed();
 }
 
 double Median(std::vector<double> values) {
@@ -124,16 +132,34 @@ int main(int argc, char** argv) {
                                     {"Smash a key", " "},
                                     {"Your Command", "Q"},
                                     {"Your choice: ", "q"}};
+  // What each stretch of the caller's timeline covers, the last to the end.
+  const char* const stretches[] = {
+      "host started, its menu shown",
+      "1 -> entrance art (batch, tarnlip, vexmoor, pelvan Read)",
+      "key -> title",
+      "key -> casino floor",
+      "Q -> host menu (settled, pelvan Write, zendel)",
+      "q -> host ended",
+  };
   const std::vector<std::string> visit = {host, "1", "1", "--port", "1"};
   std::vector<double> road, floor;
+  std::vector<std::vector<double>> stretch(caller.size() + 1);
   TimedRun(bin + "/wyrmhold", visit, host, caller);  // warm-up
   for (int i = 0; i < runs; ++i) {
     fs::remove(settled);
-    road.push_back(TimedRun(bin + "/wyrmhold", visit, host, caller));
+    std::vector<double> arrivals;
+    road.push_back(TimedRun(bin + "/wyrmhold", visit, host, caller, &arrivals));
+    arrivals.push_back(road.back());
     if (!fs::exists(settled)) {
       std::fprintf(stderr, "run %d: the visit was not settled\n", i + 1);
       return 1;
     }
+    if (arrivals.size() != stretch.size()) {
+      std::fprintf(stderr, "run %d: the caller did not see every screen\n", i + 1);
+      return 1;
+    }
+    for (size_t k = 0; k < arrivals.size(); ++k)
+      stretch[k].push_back(arrivals[k] - (k == 0 ? 0 : arrivals[k - 1]));
     double f = 0;
     for (int p = 0; p < 6; ++p) f += TimedRun(empty, {}, host, {});
     floor.push_back(f);
@@ -143,6 +169,9 @@ int main(int argc, char** argv) {
   std::printf("floor, six empty static programs:  median %.2f ms\n", Median(floor));
   std::printf("road / floor:                      %.2f (goal: at most 1.3)\n",
               Median(road) / Median(floor));
+  std::printf("the caller's timeline, medians:\n");
+  for (size_t k = 0; k < stretch.size(); ++k)
+    std::printf("  %6.2f ms  %s\n", Median(stretch[k]), stretches[k]);
   fs::remove_all(dir);
   return 0;
 }
