@@ -5,13 +5,15 @@
 // screen as it arrives. Measured in the same run, interleaved with it: the
 // floor, six starts of a statically linked program that does nothing, one
 // for each process the road starts (wyrmhold, tarnlip, vexmoor, pelvan
-// twice, zendel). The goal is a road of at most 1.3 times the floor. The
-// road is also given as the caller sees it: the median time from each key
-// the caller types to the screen that answers it.
+// twice, zendel). The goal is a road of at most 1.3 times the floor. Beside
+// it, the same six empty processes nested as the road nests them
+// (bench_empty_tree), which is what the road's shape alone costs. The road
+// is also given as the caller sees it: the median time from each key the
+// caller types to the screen that answers it.
 //
 // Usage: bench_launcher_road BIN_DIR PACKAGE_DIR [RUNS]
 // PACKAGE_DIR is the installation package (build/package) that quillby
-// installs the casino from; the empty program lies beside this bench.
+// installs the casino from; the empty programs lie beside this bench.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -115,6 +117,8 @@ int main(int argc, char** argv) {
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 50;
   const std::string empty =
       fs::absolute(fs::path(argv[0]).parent_path() / "bench_empty_program").string();
+  const std::string emptyTree =
+      fs::absolute(fs::path(argv[0]).parent_path() / "bench_empty_tree").string();
 
   char pattern[] = "/tmp/bench_road_XXXXXX";
   const fs::path dir = mkdtemp(pattern);
@@ -142,7 +146,7 @@ int main(int argc, char** argv) {
       "q -> host ended",
   };
   const std::vector<std::string> visit = {host, "1", "1", "--port", "1"};
-  std::vector<double> road, floor;
+  std::vector<double> road, floor, tree;
   std::vector<std::vector<double>> stretch(caller.size() + 1);
   TimedRun(bin + "/wyrmhold", visit, host, caller);  // warm-up
   for (int i = 0; i < runs; ++i) {
@@ -162,6 +166,7 @@ int main(int argc, char** argv) {
       stretch[k].push_back(arrivals[k] - (k == 0 ? 0 : arrivals[k - 1]));
     double f = 0;
     for (int p = 0; p < 6; ++p) f += TimedRun(empty, {}, host, {});
+    tree.push_back(TimedRun(emptyTree, {"host"}, host, {}));
     floor.push_back(f);
   }
   std::printf("whole road, caller leaves at once: median %.2f ms over %d runs\n", Median(road),
@@ -169,6 +174,8 @@ int main(int argc, char** argv) {
   std::printf("floor, six empty static programs:  median %.2f ms\n", Median(floor));
   std::printf("road / floor:                      %.2f (goal: at most 1.3)\n",
               Median(road) / Median(floor));
+  std::printf("the six nested as the road nests:  median %.2f ms (%.2f of the floor)\n",
+              Median(tree), Median(tree) / Median(floor));
   std::printf("the caller's timeline, medians:\n");
   for (size_t k = 0; k < stretch.size(); ++k)
     std::printf("  %6.2f ms  %s\n", Median(stretch[k]), stretches[k]);
