@@ -11,9 +11,11 @@
 // is also given as the caller sees it: the median time from each key the
 // caller types to the screen that answers it.
 //
-// Usage: bench_launcher_road BIN_DIR PACKAGE_DIR [RUNS]
+// Usage: bench_launcher_road BIN_DIR PACKAGE_DIR [RUNS [BIN_DIR PACKAGE_DIR]...]
 // PACKAGE_DIR is the installation package (build/package) that quillby
-// installs the casino from; the empty programs lie beside this bench.
+// installs the casino from; the empty programs lie beside this bench. More
+// builds after RUNS (another tree's build/bin and build/package) are
+// measured in the same run, taking turns with the first visit by visit.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -105,31 +107,27 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// One build of the programs under test, installed in a demo host of its own.
+struct Build {
+  std::string bin;
+  std::string host;
+  std::vector<double> road;
+  std::vector<std::vector<double>> stretch;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s BIN_DIR PACKAGE_DIR [RUNS]\n", argv[0]);
+  if (argc < 3 || (argc > 3 && argc % 2 == 1)) {
+    std::fprintf(stderr, "usage: %s BIN_DIR PACKAGE_DIR [RUNS [BIN_DIR PACKAGE_DIR]...]\n",
+                 argv[0]);
     return 2;
   }
-  const std::string bin = fs::absolute(argv[1]).string();
-  const std::string package = fs::absolute(argv[2]).string();
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 50;
   const std::string empty =
       fs::absolute(fs::path(argv[0]).parent_path() / "bench_empty_program").string();
   const std::string emptyTree =
       fs::absolute(fs::path(argv[0]).parent_path() / "bench_empty_tree").string();
-
-  char pattern[] = "/tmp/bench_road_XXXXXX";
-  const fs::path dir = mkdtemp(pattern);
-  const std::string host = (dir / "wyrm").string();
-  TimedRun(bin + "/wyrmhold", {"--setup", host}, dir.string(), {});
-  TimedRun(package + "/quillby", {}, package, {{"", "I3" + host + "\r4"}});
-  const fs::path settled = fs::path(host) / "ewcasino" / "wyrmtmp.1";
-  if (!fs::exists(fs::path(host) / "ewcasino" / "tarnlip")) {
-    std::fprintf(stderr, "the installation did not put tarnlip into %s/ewcasino\n", host.c_str());
-    return 1;
-  }
 
   const std::vector<Step> caller = {{"Your choice: ", "1"},
                                     {"Press a key", " "},
@@ -145,40 +143,69 @@ int main(int argc, char** argv) {
       "Q -> host menu (settled, pelvan Write, zendel)",
       "q -> host ended",
   };
-  const std::vector<std::string> visit = {host, "1", "1", "--port", "1"};
-  std::vector<double> road, floor, tree;
-  std::vector<std::vector<double>> stretch(caller.size() + 1);
-  TimedRun(bin + "/wyrmhold", visit, host, caller);  // warm-up
+
+  char pattern[] = "/tmp/bench_road_XXXXXX";
+  const fs::path dir = mkdtemp(pattern);
+  std::vector<Build> builds;
+  for (int a = 1; a < argc; a += a == 1 ? 3 : 2) {
+    Build build;
+    build.bin = fs::absolute(argv[a]).string();
+    const std::string package = fs::absolute(argv[a + 1]).string();
+    build.host = (dir / ("wyrm" + std::to_string(builds.size() + 1))).string();
+    build.stretch.resize(caller.size() + 1);
+    TimedRun(build.bin + "/wyrmhold", {"--setup", build.host}, dir.string(), {});
+    TimedRun(package + "/quillby", {}, package, {{"", "I3" + build.host + "\r4"}});
+    if (!fs::exists(fs::path(build.host) / "ewcasino" / "tarnlip")) {
+      std::fprintf(stderr, "the installation did not put tarnlip into %s/ewcasino\n",
+                   build.host.c_str());
+      return 1;
+    }
+    builds.push_back(build);
+  }
+
+  std::vector<double> floor, tree;
+  for (Build& b : builds)  // warm-up
+    TimedRun(b.bin + "/wyrmhold", {b.host, "1", "1", "--port", "1"}, b.host, caller);
   for (int i = 0; i < runs; ++i) {
-    fs::remove(settled);
-    std::vector<double> arrivals;
-    road.push_back(TimedRun(bin + "/wyrmhold", visit, host, caller, &arrivals));
-    arrivals.push_back(road.back());
-    if (!fs::exists(settled)) {
-      std::fprintf(stderr, "run %d: the visit was not settled\n", i + 1);
-      return 1;
+    // The builds take turns visit by visit, so that the machine's load
+    // falls on each alike.
+    for (Build& b : builds) {
+      const fs::path settled = fs::path(b.host) / "ewcasino" / "wyrmtmp.1";
+      fs::remove(settled);
+      std::vector<double> arrivals;
+      b.road.push_back(TimedRun(b.bin + "/wyrmhold", {b.host, "1", "1", "--port", "1"}, b.host,
+                                caller, &arrivals));
+      arrivals.push_back(b.road.back());
+      if (!fs::exists(settled)) {
+        std::fprintf(stderr, "run %d of %s: the visit was not settled\n", i + 1, b.bin.c_str());
+        return 1;
+      }
+      if (arrivals.size() != b.stretch.size()) {
+        std::fprintf(stderr, "run %d of %s: the caller did not see every screen\n", i + 1,
+                     b.bin.c_str());
+        return 1;
+      }
+      for (size_t k = 0; k < arrivals.size(); ++k)
+        b.stretch[k].push_back(arrivals[k] - (k == 0 ? 0 : arrivals[k - 1]));
     }
-    if (arrivals.size() != stretch.size()) {
-      std::fprintf(stderr, "run %d: the caller did not see every screen\n", i + 1);
-      return 1;
-    }
-    for (size_t k = 0; k < arrivals.size(); ++k)
-      stretch[k].push_back(arrivals[k] - (k == 0 ? 0 : arrivals[k - 1]));
     double f = 0;
-    for (int p = 0; p < 6; ++p) f += TimedRun(empty, {}, host, {});
-    tree.push_back(TimedRun(emptyTree, {"host"}, host, {}));
+    for (int p = 0; p < 6; ++p) f += TimedRun(empty, {}, dir.string(), {});
+    tree.push_back(TimedRun(emptyTree, {"host"}, dir.string(), {}));
     floor.push_back(f);
   }
-  std::printf("whole road, caller leaves at once: median %.2f ms over %d runs\n", Median(road),
-              runs);
+  for (const Build& b : builds) {
+    if (builds.size() > 1) std::printf("%s:\n", b.bin.c_str());
+    std::printf("whole road, caller leaves at once: median %.2f ms over %d runs\n", Median(b.road),
+                runs);
+    std::printf("road / floor:                      %.2f (goal: at most 1.3)\n",
+                Median(b.road) / Median(floor));
+    std::printf("the caller's timeline, medians:\n");
+    for (size_t k = 0; k < b.stretch.size(); ++k)
+      std::printf("  %6.2f ms  %s\n", Median(b.stretch[k]), stretches[k]);
+  }
   std::printf("floor, six empty static programs:  median %.2f ms\n", Median(floor));
-  std::printf("road / floor:                      %.2f (goal: at most 1.3)\n",
-              Median(road) / Median(floor));
   std::printf("the six nested as the road nests:  median %.2f ms (%.2f of the floor)\n",
               Median(tree), Median(tree) / Median(floor));
-  std::printf("the caller's timeline, medians:\n");
-  for (size_t k = 0; k < stretch.size(); ++k)
-    std::printf("  %6.2f ms  %s\n", Median(stretch[k]), stretches[k]);
   fs::remove_all(dir);
   return 0;
 }
