@@ -410,3 +410,16 @@ std::string WithoutProgramSuffix(std::string_view name) {
 int RunCommand(std::string_view commandLine, const CommandOptions& options) {
   return RunLine(commandLine, Redirection{}, options, 0);
 }
+
+CommandParts ParseCommandLine(std::string_view line) {
+  ParsedLine parsed = ParseLine(line, Redirection{});
+  return CommandParts{parsed.words, parsed.redirection.outputToNull,
+                      parsed.redirection.inputFromNull};
+}
+
+std::optional<std::string> BatchCommand(std::string_view line,
+                                        const std::vector<std::string>& params) {
+  std::string text(line);
+  if (IsRemark(text)) return std::nullopt;
+  return ReplaceParameters(text, params);
+}

@@ -7,8 +7,10 @@
 // replaced. ">nul", "> nul" and "<nul" redirect to /dev/null.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // How a command's programs are started.
 struct CommandOptions {
@@ -36,3 +38,19 @@ int RunCommand(std::string_view commandLine, const CommandOptions& options = {})
 // trailing ".exe" or ".com" (any case), as the Linux programs have no suffix;
 // empty when it has neither.
 std::string WithoutProgramSuffix(std::string_view name);
+
+// One command line taken apart as RunCommand takes it, without running
+// anything: the words, program name first ("@" in front of it dropped), and
+// the redirections, which are no words.
+struct CommandParts {
+  std::vector<std::string> words;
+  bool outputToNull = false;
+  bool inputFromNull = false;
+};
+CommandParts ParseCommandLine(std::string_view line);
+
+// The command one line of a batch file runs: %0-%9 replaced by `params`
+// (params[0] is the batch file's name; missing ones are empty), %% by %.
+// Nothing for a blank line or a remark (REM, ::).
+std::optional<std::string> BatchCommand(std::string_view line,
+                                        const std::vector<std::string>& params);

@@ -1,0 +1,136 @@
+// The caller's bytes as the door kit takes them: a kit set up as both door
+// programs set it up, on a scripted line that delivers the fuzzer's bytes
+// and then hangs up, driven through key prompts, line input, single keys
+// and file display until the session ends. Each answer stays inside what
+// its operation promises, the output stays bounded, every byte is taken,
+// and the session ends as a lost caller (or, after long pauses, on time).
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "door/door_call.h"
+#include "door/door_setup.h"
+#include "fuzz/support.h"
+#include "kit/caller_line.h"
+#include "kit/door_kit.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr char kAllowedKeys[] = "BDLPQR?1";
+constexpr int kFieldLengths[] = {10, -10, 0, 255};
+
+// A file with a few display chunks, so that keys are looked at in between.
+const std::string& ShownFile() {
+  static const std::string name = [] {
+    std::string art;
+    for (int row = 0; row < 60; ++row) art += "\x1b[1;33m\xdb\xb2\xb1\xb0 row of art \xfe\r\n";
+    WriteScratchFile("art.ans", art);
+    return ScratchPath("art.ans");
+  }();
+  return name;
+}
+
+struct Options {
+  std::string graphicsMode;
+  int fieldLength;
+  bool pauseOnly;
+  bool oneMinuteLeft;
+};
+
+// The first byte chooses the terminal mode, the line modes and the field;
+// the rest is what the caller types.
+Options TakeOptions(uint8_t first) {
+  static const char* const kModes[] = {"0", "1", "2", "1"};
+  Options o;
+  o.graphicsMode = kModes[first & 3];
+  o.fieldLength = kFieldLengths[(first >> 4) & 3];
+  o.pauseOnly = (first & 0x40) != 0;
+  o.oneMinuteLeft = (first & 0x80) != 0;
+  // The line modes the kit reads from its environment, as a BBS sets them.
+  if (first & 4) {
+    setenv("EWCASINO_TELNET", "1", 1);
+  } else {
+    unsetenv("EWCASINO_TELNET");
+  }
+  if (first & 8) {
+    setenv("EWCASINO_CHARSET", "UTF-8", 1);
+  } else {
+    unsetenv("EWCASINO_CHARSET");
+  }
+  return o;
+}
+
+void CheckField(const std::string& field, int maxLength) {
+  FUZZ_CHECK(field.size() <= static_cast<size_t>(std::abs(maxLength)));
+  for (char c : field) {
+    unsigned char b = static_cast<unsigned char>(c);
+    FUZZ_CHECK(b >= 32 && b != 127);
+    if (maxLength < 0) FUZZ_CHECK(!(c >= 'a' && c <= 'z'));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const Options options = TakeOptions(data[0]);
+  const std::string_view keys = InputText(data + 1, size - 1);
+  const std::string& file = ShownFile();
+
+  ManualClock clock;
+  auto scripted = std::make_unique<ScriptedLine>(clock);
+  ScriptedLine* line = scripted.get();
+  line->Type(keys);
+  line->HangUpAtEnd();
+  DoorKit kit(clock, std::move(scripted));
+  DoorCall call;
+  call.callerName = "fuzz caller";
+  call.baudText = "38400";
+  call.comPort = "1";
+  call.graphicsMode = options.graphicsMode;
+  call.minutesLeft = options.oneMinuteLeft ? "1" : "20";
+
+  // Every operation reads at least one byte or shows the file once, so the
+  // session ends within this many operations.
+  const size_t mostOperations = 2 * keys.size() + 8;
+  size_t operations = 0;
+  SessionEnd end = SessionEnd::kLeft;
+  try {
+    SetUpDoorKit(kit, call, " Fuzz Door");
+    for (;; ++operations) {
+      FUZZ_CHECK(operations < mostOperations);
+      switch (operations % 4) {
+        case 0: {
+          std::string key = kit.DoorPromptKey("Your choice: ", kAllowedKeys, 0);
+          FUZZ_CHECK(key.size() == 1 &&
+                     std::string_view(kAllowedKeys).find(key[0]) != std::string_view::npos);
+          break;
+        }
+        case 1: {
+          std::string field = "left over";
+          kit.DoorInputLine("Amount: ", field, 14, 1, options.fieldLength);
+          CheckField(field, options.fieldLength);
+          break;
+        }
+        case 2:
+          FUZZ_CHECK(!kit.DoorGetKey().empty());
+          break;
+        default:
+          kit.DoorShowFile(file, options.pauseOnly ? 1 : 0);
+          break;
+      }
+    }
+  } catch (const DoorSessionEnd& ended) {
+    end = ended.end;
+  }
+  FUZZ_CHECK(end == SessionEnd::kCarrier || end == SessionEnd::kTime);
+  if (end == SessionEnd::kCarrier) FUZZ_CHECK(line->pendingKeys() == 0);
+
+  // Prompts, fields and the file for each operation, a few bytes per key
+  // (an echo, an erase, a telnet answer), each shown as UTF-8 at worst.
+  const size_t perOperation = 3 * (3 * 1024 + 1024);
+  FUZZ_CHECK(line->output().size() <= 8192 + (operations + 1) * perOperation + 64 * keys.size());
+  return 0;
+}
