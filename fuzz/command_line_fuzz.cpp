@@ -35,14 +35,12 @@ void CheckParts(std::string_view line) {
   CommandParts parts = ParseCommandLine(line);
   // "@>nul" names a program ">nul" once its "@" is dropped; no other word
   // can be a redirection.
-  size_t first = line.find_first_not_of(" \t\r\n");
-  bool startsWithAt = first != std::string_view::npos && line[first] == '@';
   size_t wordBytes = 0;
   for (size_t i = 0; i < parts.words.size(); ++i) {
     const std::string& word = parts.words[i];
     FUZZ_CHECK(!word.empty());
     for (char c : word) FUZZ_CHECK(!IsSeparator(c));
-    if (i > 0 || !startsWithAt) {
+    if (i > 0 || !HasIgnoringCase(line, "@" + word)) {
       FUZZ_CHECK(!SameIgnoringCase(word, ">nul") && !SameIgnoringCase(word, "<nul"));
     }
     wordBytes += word.size();

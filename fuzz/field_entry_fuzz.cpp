@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,10 +15,14 @@
 
 namespace {
 
-// The longest entry the line input keeps, and enough erases to empty it
-// even when the fuzzer's bytes end inside a terminal sequence.
+// The longest entry the line input keeps.
 constexpr size_t kMostEntry = 255;
-const std::string kEraseAndEnter = std::string(kMostEntry + 8, '\b') + "\r";
+
+// Enough erases to empty any entry the keys can have made, even when they
+// end inside a terminal sequence, then Enter.
+std::string EraseAndEnter(size_t keys) {
+  return std::string(std::min(keys, kMostEntry) + 8, '\b') + "\r";
+}
 
 // A memory file standing in for one standard stream.
 int MemoryFile(const char* name) {
@@ -47,7 +52,7 @@ void SetStreams(std::string_view keys, int keyboard, int screen) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int keyboard = MemoryFile("keyboard");
   static const int screen = MemoryFile("screen");
-  const std::string keys = std::string(InputText(data, size)) + kEraseAndEnter;
+  const std::string keys = std::string(InputText(data, size)) + EraseAndEnter(size);
   SetStreams(keys, keyboard, screen);
 
   std::string text = "previous value";
