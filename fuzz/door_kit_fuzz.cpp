@@ -21,11 +21,12 @@ namespace {
 constexpr char kAllowedKeys[] = "BDLPQR?1";
 constexpr int kFieldLengths[] = {10, -10, 0, 255};
 
-// A file with a few display chunks, so that keys are looked at in between.
+// A small picture in code page 437 with ANSI colours; the keys typed during
+// its display are looked at after it has gone out.
 const std::string& ShownFile() {
   static const std::string name = [] {
     std::string art;
-    for (int row = 0; row < 60; ++row) art += "\x1b[1;33m\xdb\xb2\xb1\xb0 row of art \xfe\r\n";
+    for (int row = 0; row < 8; ++row) art += "\x1b[1;33m\xdb\xb2\xb1\xb0 row of art \xfe\r\n";
     WriteScratchFile("art.ans", art);
     return ScratchPath("art.ans");
   }();
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Prompts, fields and the file for each operation, a few bytes per key
   // (an echo, an erase, a telnet answer), each shown as UTF-8 at worst.
-  const size_t perOperation = 3 * (3 * 1024 + 1024);
+  const size_t perOperation = 3 * (1024 + 1024);
   FUZZ_CHECK(line->output().size() <= 8192 + (operations + 1) * perOperation + 64 * keys.size());
   return 0;
 }

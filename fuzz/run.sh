@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of a fuzz build (cmake -DEWC_FUZZ=ON) from the seeds
-# in fuzz/corpus/, with each target's dictionary where it has one. A crash,
+# in fuzz/corpus/, with each target's dictionary and libFuzzer options
+# (fuzz/TARGET.dict, fuzz/TARGET.options; -max_len=4096 without one). A crash,
 # a hang, a memory blow-up or a failed invariant in any target fails the run.
 #
 #   fuzz/run.sh [--seconds S | --runs N] [--parallel P] BUILD_DIR [TARGET...]
@@ -22,7 +23,7 @@ while (($# > 0)); do
   esac
 done
 if (($# < 1)); then
-  sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
@@ -36,10 +37,11 @@ run_target() {
   local target=$1 out=$build/fuzz-runs/$1
   rm -rf "$out"
   mkdir -p "$out/corpus"
-  local dict=()
+  local dict=() options=(-max_len=4096)
   [[ -f $here/$target.dict ]] && dict=(-dict="$here/$target.dict")
+  [[ -f $here/$target.options ]] && read -r -a options <"$here/$target.options"
   local start=$SECONDS status=0
-  "$build/fuzz/fuzz_$target" "${limit[@]}" "${dict[@]}" -max_len=4096 -timeout=10 \
+  "$build/fuzz/fuzz_$target" "${limit[@]}" "${dict[@]}" "${options[@]}" -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "$here/corpus/$target" \
     >"$out/log" 2>&1 || status=$?
   local runs cov ft findings
