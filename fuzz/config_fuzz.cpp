@@ -17,12 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     config = ReadCasinoConfig(ScratchPath("CONFIG.DAT"));
   } catch (const FileError&) {
-    FUZZ_CHECK(lines.size() < 7);
+    FUZZ_CHECK(!LinesReadable(bytes, 7));
     FUZZ_CHECK(NoScratchFileOpen());
     return 0;
   }
   FUZZ_CHECK(NoScratchFileOpen());
-  FUZZ_CHECK(lines.size() >= 7);
+  FUZZ_CHECK(LinesReadable(bytes, 7));
   // Each line is taken whole, blanks and all.
   FUZZ_CHECK(config.sysopName == lines[0] && config.bbsName == lines[1] &&
              config.hostDir == lines[5] && config.casinoDir == lines[6]);

@@ -8,6 +8,7 @@
 #include "fuzz/support.h"
 #include "platform/file_error.h"
 #include "platform/text_file.h"
+#include "shared/layouts.h"
 
 namespace {
 
@@ -90,12 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InScratchDir relativeNames;
     taken = TakeDropFile(pick.name, call);
   } catch (const FileError&) {
-    // A file shorter than its type reads is refused with a file error.
-    FUZZ_CHECK(NoScratchFileOpen());
-    return 0;
+    taken = false;
   }
   FUZZ_CHECK(NoScratchFileOpen());
-  FUZZ_CHECK(taken);
+  // A file shorter than its type reads, or with a line too long for any drop
+  // file, is refused with a file error; every other file is taken.
+  bool readable = pick.type == 7 ? contents.size() >= pcboard_layout::kSize
+                                 : LinesReadable(contents, DropFileLineCount(pick.type));
+  FUZZ_CHECK(taken == readable);
+  if (!taken) return 0;
   FUZZ_CHECK(call.dropFileType == pick.type);
   FUZZ_CHECK(FactsFitTheFile(call, contents.size()));
   CheckTypeFacts(pick.type, call);

@@ -26,36 +26,37 @@ const char kExchange[] = "temp.1";
 const char kPlayers[] = "player.dat";
 
 int RunBridgeCommand(const char* command, int record) {
-  std::ostringstream out;
+  std::ostringstream out, err;
   ManualClock clock;
   Bridge bridge = MakeBridge(
-      {command, IntText(record), ScratchPath(kExchange), ScratchPath(kPlayers)}, out, clock);
+      {command, IntText(record), ScratchPath(kExchange), ScratchPath(kPlayers)}, out, err, clock);
   return RunBridge(bridge);
 }
 
 // Any file where Form A should be: read whole or refused as too short.
 void ReadAnyFormA(std::string_view bytes) {
   WriteScratchFile(kExchange, bytes);
-  bool enoughLines = SplitLines(std::string(bytes)).size() >= 8;
+  bool readable = LinesReadable(bytes, 8);
   try {
     ReadFormA(ScratchPath(kExchange));
-    FUZZ_CHECK(enoughLines);
+    FUZZ_CHECK(readable);
   } catch (const FileError&) {
-    FUZZ_CHECK(!enoughLines);
+    FUZZ_CHECK(!readable);
   }
   FUZZ_CHECK(NoScratchFileOpen());
 }
 
 // "Read" of one record, then the casino's reading: the numbers arrive as
-// the record holds them, whatever its name holds.
+// the record holds them, whatever its name holds, and the name stays one line.
 void HostRecordThroughFormA(const Bytes& record) {
   HostPlayerRecord host(record);
-  // PENDING: a line end in the name shifts the lines after it until the
-  // bridge maps a name's control bytes (issue 9); drop this once it does.
-  if (host.hostName().find('\n') != std::string::npos) return;
   WriteScratchFile(kPlayers, std::string(record.begin(), record.end()));
   FUZZ_CHECK(RunBridgeCommand("Read", 0) == 0);
+  std::vector<std::string> lines = ReadTextLines(ScratchPath(kExchange));
+  FUZZ_CHECK(lines.size() == 8);
+  FUZZ_CHECK(lines[1] == LineSafeText(host.hostName()));
   FormAValues values = ReadFormA(ScratchPath(kExchange));
+  FUZZ_CHECK(values.recordLine == "0");
   FUZZ_CHECK(values.goldInHand == host.goldInHand());
   FUZZ_CHECK(values.goldInBank == host.goldInBank());
   FUZZ_CHECK(values.level == host.level());
@@ -93,8 +94,7 @@ void AnyFormBThroughWrite(std::string_view formB, const Bytes& record) {
 }
 
 // The launcher's Form B reads back, in the bridge's reading, as the values
-// it was written from. The name comes from the casino's record, where a
-// name never holds a line end (drop-file lines cannot).
+// it was written from, whatever bytes the record's name holds.
 void LauncherFormBReadsBack(const uint8_t* data, size_t size) {
   uint8_t fields[16] = {};
   std::memcpy(fields, data, std::min(size, sizeof fields));
@@ -107,9 +107,6 @@ void LauncherFormBReadsBack(const uint8_t* data, size_t size) {
   if (size > sizeof fields) {
     form.playerName.assign(reinterpret_cast<const char*>(data) + sizeof fields,
                            std::min<size_t>(size - sizeof fields, 40));
-    for (char& c : form.playerName) {
-      if (c == '\n') c = ' ';
-    }
   }
   WriteFormB(ScratchPath(kExchange), form);
   std::optional<FormBValues> values = ParseFormB(ReadTextLines(ScratchPath(kExchange)), nullptr);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/text_file.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -91,4 +92,13 @@ InScratchDir::InScratchDir() : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CL
 InScratchDir::~InScratchDir() {
   if (fchdir(previous_) != 0) Stop("working directory");
   close(previous_);
+}
+
+bool LinesReadable(std::string_view contents, size_t count) {
+  std::vector<std::string> lines = SplitLines(std::string(contents));
+  if (lines.size() < count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (lines[i].size() > kLongestTextLine) return false;
+  }
+  return true;
 }

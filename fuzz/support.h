@@ -41,6 +41,11 @@ class InScratchDir {
 // what it opened.
 bool NoScratchFileOpen();
 
+// True when a text reader asked for the first `count` lines of a file
+// holding `contents` gets them: the file has that many, and none of them is
+// longer than a text line may be.
+bool LinesReadable(std::string_view contents, size_t count);
+
 // The fuzzer's bytes as a text.
 inline std::string_view InputText(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
