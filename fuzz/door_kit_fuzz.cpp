@@ -15,6 +15,7 @@
 #include "kit/caller_line.h"
 #include "kit/door_kit.h"
 #include "platform/clock.h"
+#include "terminal/line_options.h"
 
 namespace {
 
@@ -35,31 +36,23 @@ const std::string& ShownFile() {
 
 struct Options {
   std::string graphicsMode;
+  LineOptions line;
   int fieldLength;
   bool pauseOnly;
   bool oneMinuteLeft;
 };
 
-// The first byte chooses the terminal mode, the line modes and the field;
-// the rest is what the caller types.
+// The first byte chooses the terminal mode, the line's telnet and UTF-8
+// modes and the field; the rest is what the caller types.
 Options TakeOptions(uint8_t first) {
   static const char* const kModes[] = {"0", "1", "2", "1"};
   Options o;
   o.graphicsMode = kModes[first & 3];
+  o.line.telnet = (first & 4) != 0;
+  o.line.utf8 = (first & 8) != 0;
   o.fieldLength = kFieldLengths[(first >> 4) & 3];
   o.pauseOnly = (first & 0x40) != 0;
   o.oneMinuteLeft = (first & 0x80) != 0;
-  // The line modes the kit reads from its environment, as a BBS sets them.
-  if (first & 4) {
-    setenv("EWCASINO_TELNET", "1", 1);
-  } else {
-    unsetenv("EWCASINO_TELNET");
-  }
-  if (first & 8) {
-    setenv("EWCASINO_CHARSET", "UTF-8", 1);
-  } else {
-    unsetenv("EWCASINO_CHARSET");
-  }
   return o;
 }
 
@@ -70,6 +63,30 @@ void CheckField(const std::string& field, int maxLength) {
     FUZZ_CHECK(b >= 32 && b != 127);
     if (maxLength < 0) FUZZ_CHECK(!(c >= 'a' && c <= 'z'));
   }
+}
+
+// Well-formed UTF-8: each lead byte followed by its continuation bytes.
+bool IsUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    size_t more = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+      more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      more = 2;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      more = 3;
+    } else if (b >= 0x80) {
+      return false;
+    }
+    if (text.size() - i <= more) return false;
+    for (size_t k = 1; k <= more; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += more + 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -85,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedLine* line = scripted.get();
   line->Type(keys);
   line->HangUpAtEnd();
-  DoorKit kit(clock, std::move(scripted));
+  DoorKit kit(clock, std::move(scripted), options.line);
   DoorCall call;
   call.callerName = "fuzz caller";
   call.baudText = "38400";
@@ -128,6 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(end == SessionEnd::kCarrier || end == SessionEnd::kTime);
   if (end == SessionEnd::kCarrier) FUZZ_CHECK(line->pendingKeys() == 0);
+
+  // A UTF-8 caller gets UTF-8 only, whatever was typed (on a telnet line the
+  // telnet commands are no text).
+  if (options.line.utf8 && !options.line.telnet) FUZZ_CHECK(IsUtf8(line->output()));
 
   // Prompts, fields and the file for each operation, a few bytes per key
   // (an echo, an erase, a telnet answer), each shown as UTF-8 at worst.
