@@ -1,8 +1,10 @@
 // Drop files as a BBS, or a careless one, may leave them: the intake reads
-// the fuzzer's bytes as a real file of each of the nine types.
+// the fuzzer's bytes as a real file of each of the nine types, and the
+// host's door mode reads them and DOOR32.SYS.
 #include <cstdint>
 #include <string>
 
+#include "door/bbs_drop_file.h"
 #include "door/door_call.h"
 #include "door/drop_file.h"
 #include "fuzz/support.h"
@@ -18,10 +20,11 @@ struct TypeName {
   const char* name;
 };
 constexpr TypeName kTypeNames[] = {
-    {1, "DORINFO1.DEF"}, {2, "DOOR.SYS"},    {3, "./INFO.BBS"},
-    {4, "CALLINFO.BBS"}, {5, "SFDOORS.DAT"}, {6, "CHAIN.TXT"},
-    {7, "PCBOARD.SYS"},  {8, "DOBBS.BAT"},   {9, "INFO.1"},
+    {1, "DORINFO1.DEF"}, {2, "DOOR.SYS"},    {3, "./INFO.BBS"},  {4, "CALLINFO.BBS"},
+    {5, "SFDOORS.DAT"},  {6, "CHAIN.TXT"},   {7, "PCBOARD.SYS"}, {8, "DOBBS.BAT"},
+    {9, "INFO.1"},       {10, "door32.sys"},
 };
+constexpr int kDoor32 = 10;  // read by the host's door mode only, not by the intake
 
 bool IsDecimalText(const std::string& text) {
   size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
@@ -77,6 +80,28 @@ void CheckTypeFacts(int type, const DoorCall& call) {
   }
 }
 
+// The host's door mode reads the same files, and DOOR32.SYS besides: what
+// it takes, the intake takes too, and its names and node are clean.
+void CheckBbsCaller(const TypeName& pick, std::string_view contents, bool taken) {
+  BbsCaller caller;
+  try {
+    InScratchDir relativeNames;
+    caller = ReadBbsDropFile(pick.name);
+  } catch (const FileError&) {
+    FUZZ_CHECK(NoScratchFileOpen());
+    return;
+  }
+  FUZZ_CHECK(NoScratchFileOpen());
+  FUZZ_CHECK(pick.type == kDoor32 ? LinesReadable(contents, 11) : taken);
+  for (const std::string* name : {&caller.name, &caller.realName}) {
+    FUZZ_CHECK(name->empty() || (name->front() != ' ' && name->front() != '\t' &&
+                                 name->back() != ' ' && name->back() != '\t'));
+  }
+  FUZZ_CHECK(!caller.name.empty() || caller.realName.empty());
+  FUZZ_CHECK(!caller.node || *caller.node >= 0);
+  FUZZ_CHECK(caller.line != CallerLineKind::kSocket || caller.socketHandle >= 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,6 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view contents = InputText(data + 1, size - 1);
   WriteScratchFile(pick.name, contents);
 
+  if (pick.type == kDoor32) {
+    CheckBbsCaller(pick, contents, false);
+    return 0;
+  }
   DoorCall call;
   bool taken = false;
   try {
@@ -99,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool readable = pick.type == 7 ? contents.size() >= pcboard_layout::kSize
                                  : LinesReadable(contents, DropFileLineCount(pick.type));
   FUZZ_CHECK(taken == readable);
+  CheckBbsCaller(pick, contents, taken);
   if (!taken) return 0;
   FUZZ_CHECK(call.dropFileType == pick.type);
   FUZZ_CHECK(FactsFitTheFile(call, contents.size()));
