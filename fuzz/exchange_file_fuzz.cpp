@@ -3,9 +3,10 @@
 // through the bridge's "Read" and back through the casino's reading; any
 // Form B through the bridge's "Write", which changes the record whole or
 // not at all; and the launcher's Form B, which the bridge must read back.
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstring>
-#include <sstream>
 #include <string>
 
 #include "bridge/bridge.h"
@@ -26,10 +27,12 @@ const char kExchange[] = "temp.1";
 const char kPlayers[] = "player.dat";
 
 int RunBridgeCommand(const char* command, int record) {
-  std::ostringstream out, err;
+  // The bridge's messages and reports are not what is checked here.
+  static const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
   ManualClock clock;
-  Bridge bridge = MakeBridge(
-      {command, IntText(record), ScratchPath(kExchange), ScratchPath(kPlayers)}, out, err, clock);
+  Bridge bridge =
+      MakeBridge({command, IntText(record), ScratchPath(kExchange), ScratchPath(kPlayers)}, nowhere,
+                 nowhere, clock);
   return RunBridge(bridge);
 }
 
