@@ -195,27 +195,14 @@ bool PostNews(const LauncherState& state, const SettlementJournal& journal, bool
 enum class Begun { kUnsaved, kSettling, kFailed };
 
 // The end of the casino's run for an open journal: a record the casino never
-// saved is put back and nothing is owed; else its last save is what is
-// settled. `formANode` names the exchange file the casino read the host's
-// gold from.
+// saved is to be put back and nothing is owed (PutBackUnsaved); else its
+// last save is what is settled. `formANode` names the exchange file the
+// casino read the host's gold from.
 Begun BeginSettlement(const LauncherState& state, SettlementJournal& journal, int formANode) {
   try {
     CasinoPlayerFile players(kPlayers);
     const CasinoPlayer record = players.Read(state.recordNumber);
-    if (record == journal.left) {
-      // The journal goes first: a record left marked without it is harmless
-      // (the next visit takes it as its "before"), while the record put back
-      // under an open journal would read as saved.
-      RemoveJournal(state.recordNumber);
-      if (!(journal.left == journal.before)) {
-        try {
-          players.Write(state.recordNumber, journal.before);
-        } catch (const FileError& error) {
-          Report(error.what());
-        }
-      }
-      return Begun::kUnsaved;
-    }
+    if (record == journal.left) return Begun::kUnsaved;
     journal.stage = SettlementJournal::Stage::kSettling;
     journal.saved = record;
     journal.hostBefore = FormAHostGold(NodeFile("temp.", formANode), journal.hostPlayerNumber);
@@ -225,6 +212,20 @@ Begun BeginSettlement(const LauncherState& state, SettlementJournal& journal, in
   } catch (const FileError& error) {
     Report(std::string(error.what()) + "; the visit is settled on a later visit");
     return Begun::kFailed;
+  }
+}
+
+// The visit the casino never saved, once its line is logged: the journal
+// goes first, since a record left marked without it is harmless (the next
+// visit takes it as its "before"), while the record put back under an open
+// journal would read as saved.
+void PutBackUnsaved(const LauncherState& state, const SettlementJournal& journal) {
+  try {
+    RemoveJournal(state.recordNumber);
+    if (!(journal.left == journal.before))
+      CasinoPlayerFile(kPlayers).Write(state.recordNumber, journal.before);
+  } catch (const FileError& error) {
+    Report(error.what());
   }
 }
 
@@ -261,15 +262,20 @@ VisitLogEntry LogEntry(const SettlementJournal& journal, SessionEnd ended, const
 }
 
 // The line of a visit that moved no gold: the record's gold as found.
-void LogUnchanged(const SettlementJournal& journal, const CasinoPlayer& record, SessionEnd ended,
-                  const Clock& clock) {
+VisitLogEntry UnchangedEntry(const SettlementJournal& journal, const CasinoPlayer& record,
+                             SessionEnd ended, const Clock& clock) {
   VisitLogEntry entry = LogEntry(journal, ended, clock);
   entry.handBefore = entry.handAfter = record.goldInHand;
   entry.bankBefore = entry.bankAfter = record.goldInBank;
-  AppendVisitLog(entry);
+  return entry;
 }
 
-void LogSettled(const SettlementJournal& journal, SessionEnd ended, const Clock& clock) {
+void LogUnchanged(const SettlementJournal& journal, const CasinoPlayer& record, SessionEnd ended,
+                  const Clock& clock) {
+  AppendVisitLog(UnchangedEntry(journal, record, ended, clock));
+}
+
+VisitLogEntry SettledEntry(const SettlementJournal& journal, SessionEnd ended, const Clock& clock) {
   VisitLogEntry entry = LogEntry(journal, ended, clock);
   entry.handBefore =
       journal.hostBefore ? journal.hostBefore->goldInHand : journal.before.goldInHand;
@@ -278,24 +284,32 @@ void LogSettled(const SettlementJournal& journal, SessionEnd ended, const Clock&
   entry.handAfter = journal.saved.goldInHand;
   entry.bankAfter = journal.saved.goldInBank;
   entry.net = journal.saved.sessionNet;
+  return entry;
+}
+
+// The visit's line, unless the journal says it is written or, when an
+// earlier launcher may have written it (`resumed`), the log has it already.
+void LogOnce(const SettlementJournal& journal, const VisitLogEntry& entry, bool resumed) {
+  if (journal.logged || (resumed && VisitLogged(entry, journal.logOffset))) return;
   AppendVisitLog(entry);
 }
 
-// After the steps: a finished settlement's journal goes, an unfinished one
-// stays for the next visit. Either way the visit's line is written once.
+// After the steps: a finished settlement's journal goes once the visit's
+// line is written, an unfinished one stays for the next visit, noting that
+// the line is written.
 SettleResult Conclude(const LauncherState& state, SettlementJournal& journal, bool finished,
-                      SessionEnd ended, const Clock& clock) {
+                      SessionEnd ended, const Clock& clock, bool resumed) {
   if (finished) {
+    LogOnce(journal, SettledEntry(journal, ended, clock), resumed);
     try {
       RemoveJournal(state.recordNumber);
     } catch (const FileError& error) {
       Report(error.what());
     }
-    if (!journal.logged) LogSettled(journal, ended, clock);
     return SettleResult::kSettled;
   }
   if (!journal.logged) {
-    LogSettled(journal, SessionEnd::kError, clock);
+    LogOnce(journal, SettledEntry(journal, SessionEnd::kError, clock), resumed);
     journal.logged = true;
     NoteJournal(state, journal);
   }
@@ -387,6 +401,7 @@ bool OpenVisit(LauncherState& state) {
     CasinoPlayerFile players(kPlayers);
     journal.before = players.Read(state.recordNumber);
     journal.left = journal.before;
+    journal.logOffset = FileSize(kVisitLogName);
     if (journal.before.sessionNet == 0 && journal.before.recordNumber == state.recordNumber) {
       journal.left.sessionNet = kNotYetSaved;
       players.Write(state.recordNumber, journal.left);
@@ -411,7 +426,8 @@ SettleResult SettleVisit(LauncherState& state, SessionEnd& ended, const CommandR
   SettlementJournal& journal = state.journal;
   switch (BeginSettlement(state, journal, state.nodeNumber)) {
     case Begun::kUnsaved:
-      LogUnchanged(journal, journal.before, ended, clock);
+      LogOnce(journal, UnchangedEntry(journal, journal.before, ended, clock), false);
+      PutBackUnsaved(state, journal);
       return SettleResult::kUnsaved;
     case Begun::kFailed:
       // The open journal stays; the visit is settled, and logged, next time.
@@ -423,7 +439,7 @@ SettleResult SettleVisit(LauncherState& state, SessionEnd& ended, const CommandR
   const bool finished = FinishSettlement(state, journal, runBridge, false);
   GiveBackDropFile(state, journal.saved.bbsMinutesLeft);
   if (!finished) ended = SessionEnd::kError;
-  return Conclude(state, journal, finished, ended, clock);
+  return Conclude(state, journal, finished, ended, clock, false);
 }
 
 SettleResult FinishEarlierVisit(LauncherState& state, const CommandRunner& runBridge,
@@ -442,7 +458,9 @@ SettleResult FinishEarlierVisit(LauncherState& state, const CommandRunner& runBr
   if (journal->stage == SettlementJournal::Stage::kOpen) {
     switch (BeginSettlement(state, *journal, journal->nodeNumber)) {
       case Begun::kUnsaved:
-        LogUnchanged(*journal, journal->before, SessionEnd::kError, clock);
+        LogOnce(*journal, UnchangedEntry(*journal, journal->before, SessionEnd::kError, clock),
+                true);
+        PutBackUnsaved(state, *journal);
         return SettleResult::kUnsaved;
       case Begun::kFailed:
         return SettleResult::kOwed;
@@ -451,7 +469,7 @@ SettleResult FinishEarlierVisit(LauncherState& state, const CommandRunner& runBr
     }
   }
   const bool finished = FinishSettlement(state, *journal, runBridge, true);
-  return Conclude(state, *journal, finished, SessionEnd::kError, clock);
+  return Conclude(state, *journal, finished, SessionEnd::kError, clock, true);
 }
 
 void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {

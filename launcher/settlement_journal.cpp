@@ -64,6 +64,15 @@ std::optional<std::string> Value(const std::string& line, const std::string& key
   return line.substr(key.size() + 1);
 }
 
+// The value of a "key N" line where N is a file offset.
+std::optional<int64_t> Offset(const std::string& line, const std::string& key) {
+  std::optional<std::string> text = Value(line, key);
+  std::optional<int64_t> offset;
+  if (text) offset = Whole<int64_t>(*text);
+  if (!offset || *offset < 0) return std::nullopt;
+  return offset;
+}
+
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
   size_t start = 0;
@@ -122,6 +131,7 @@ std::vector<std::string> JournalLines(const SettlementJournal& j) {
       "alias " + Hex(j.gameAlias),
       "before " + RecordHex(j.before),
       "left " + RecordHex(j.left),
+      "log " + IntText(j.logOffset),
   };
   if (!settling) return lines;
   lines.push_back("saved " + RecordHex(j.saved));
@@ -148,7 +158,7 @@ std::optional<SettlementJournal> ParseJournal(const std::vector<std::string>& li
     return std::nullopt;
   }
   const bool settling = j.stage == SettlementJournal::Stage::kSettling;
-  if (lines.size() != (settling ? 11u : 7u)) return std::nullopt;
+  if (lines.size() != (settling ? 12u : 8u)) return std::nullopt;
 
   std::optional<std::string> node = Value(lines[2], "node");
   std::optional<std::string> player = Value(lines[3], "player");
@@ -168,24 +178,25 @@ std::optional<SettlementJournal> ParseJournal(const std::vector<std::string>& li
   j.gameAlias = *aliasBytes;
   j.before = *beforeRecord;
   j.left = *leftRecord;
+  std::optional<int64_t> logOffset = Offset(lines[7], "log");
+  if (!logOffset) return std::nullopt;
+  j.logOffset = *logOffset;
   if (!settling) return j;
 
-  std::optional<std::string> saved = Value(lines[7], "saved");
+  std::optional<std::string> saved = Value(lines[8], "saved");
   std::optional<CasinoPlayer> savedRecord;
   if (saved) savedRecord = RecordFromHex(*saved);
   if (!savedRecord) return std::nullopt;
   j.saved = *savedRecord;
-  if (lines[8] != "host unknown") {
-    std::optional<std::string> host = Value(lines[8], "host");
+  if (lines[9] != "host unknown") {
+    std::optional<std::string> host = Value(lines[9], "host");
     if (host) j.hostBefore = ParseHostGold(*host);
     if (!j.hostBefore) return std::nullopt;
   }
-  std::optional<std::string> news = Value(lines[9], "news");
-  std::optional<int64_t> offset;
-  if (news) offset = Whole<int64_t>(*news);
-  if (!offset || *offset < 0) return std::nullopt;
-  j.newsOffset = *offset;
-  if (!ParseDone(lines[10], j)) return std::nullopt;
+  std::optional<int64_t> newsOffset = Offset(lines[10], "news");
+  if (!newsOffset) return std::nullopt;
+  j.newsOffset = *newsOffset;
+  if (!ParseDone(lines[11], j)) return std::nullopt;
   return j;
 }
 

@@ -19,6 +19,8 @@
 //   before HEX                  the 61-byte record before the visit
 //   left HEX                    the record as the launcher left it for the
 //                               casino (before, or before with sessionNet 1)
+//   log N                       the size of the visit log (ewcasino.log)
+//                               when the visit opened
 // and in the settling stage also:
 //   saved HEX                   the record as the casino last saved it: the
 //                               figures the visit is settled from
@@ -61,8 +63,13 @@
 //   news:   the visit's news lines are looked for in lognow.txt after
 //           offset `news` and appended only when they are not there.
 // - dayNet and the news follow the gold: neither is done before gold.
-// - The journal is removed once gold, daynet and news are done; the visit
-//   log's line is written at most once (logged).
+// - The journal is removed once gold, daynet and news are done, and only
+//   after the visit's line is in the visit log: a journal still there may
+//   have had its line written, so a next visit looks for it after offset
+//   `log` (a line of the same node, player, name and figures, not a busy
+//   refusal) before it writes one. Noting `logged` spares that look. So the
+//   line is written exactly once; a visit the casino never saved gets its
+//   line the same way before its journal goes.
 #pragma once
 
 #include <cstdint>
@@ -91,6 +98,7 @@ struct SettlementJournal {
   std::string gameAlias;
   CasinoPlayer before;
   CasinoPlayer left;
+  int64_t logOffset = 0;
   // The settling stage.
   CasinoPlayer saved;
   std::optional<HostGold> hostBefore;

@@ -45,11 +45,47 @@ std::string LogSafeName(std::string_view name) {
   return safe;
 }
 
+namespace {
+
+// The line's parts around the word for how the visit ended: who (after the
+// date), then what it did to the gold.
+std::string WhoText(const VisitLogEntry& e) {
+  return " node " + IntText(e.nodeNumber) + " player " + IntText(e.hostPlayerNumber) + " \"" +
+         LogSafeName(e.name) + "\" ended ";
+}
+
+std::string GoldText(const VisitLogEntry& e) {
+  return " gold " + IntText(e.handBefore) + "+" + IntText(e.bankBefore) + " -> " +
+         IntText(e.handAfter) + "+" + IntText(e.bankAfter) + " net " + IntText(e.net);
+}
+
+}  // namespace
+
 std::string VisitLogLine(const VisitLogEntry& e) {
-  return e.dateAndTime + " node " + IntText(e.nodeNumber) + " player " +
-         IntText(e.hostPlayerNumber) + " \"" + LogSafeName(e.name) + "\" ended " +
-         SessionEndName(e.ended) + " gold " + IntText(e.handBefore) + "+" + IntText(e.bankBefore) +
-         " -> " + IntText(e.handAfter) + "+" + IntText(e.bankAfter) + " net " + IntText(e.net);
+  return e.dateAndTime + WhoText(e) + SessionEndName(e.ended) + GoldText(e);
+}
+
+bool VisitLogged(const VisitLogEntry& entry, int64_t offset) {
+  std::string log;
+  try {
+    log = ReadWholeFile(kVisitLogName);
+  } catch (const FileError&) {
+    return false;  // none yet, or unreadable: appending says what is wrong
+  }
+  // A log cut shorter since is looked at whole.
+  const size_t from =
+      offset >= 0 && static_cast<uint64_t>(offset) <= log.size() ? static_cast<size_t>(offset) : 0;
+  const std::string who = WhoText(entry);
+  const std::string gold = GoldText(entry);
+  const size_t dateLength = entry.dateAndTime.size();
+  for (const std::string& line : SplitLines(log.substr(from))) {
+    if (line.size() < dateLength + who.size() + gold.size()) continue;
+    if (line.compare(dateLength, who.size(), who) != 0 || !line.ends_with(gold)) continue;
+    const size_t how = dateLength + who.size();
+    if (line.substr(how, line.size() - how - gold.size()) != SessionEndName(SessionEnd::kBusy))
+      return true;
+  }
+  return false;
 }
 
 bool AppendVisitLog(const VisitLogEntry& entry) {

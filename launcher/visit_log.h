@@ -49,6 +49,12 @@ std::string LogSafeName(std::string_view name);
 
 std::string VisitLogLine(const VisitLogEntry& entry);
 
+// True when the log holds the entry's line after byte `offset` (from its start
+// when the log is shorter now), whatever its time and however it says the
+// visit ended, a busy refusal aside: how a launcher that may have been
+// stopped just after writing a visit's line finds it there.
+bool VisitLogged(const VisitLogEntry& entry, int64_t offset);
+
 // Appends the entry's line to the log in one write. A failure is reported on
 // standard error and goes no further; the result says whether it landed.
 bool AppendVisitLog(const VisitLogEntry& entry);

@@ -365,21 +365,29 @@ TEST_F(SettleVisitTest, EveryStopWhileSettlingIsFinishedOnce) {
   const struct {
     const char* point;
     bool noted[3];      // gold, daynet, news, as the journal says
-    bool happened[3];   // what had in fact been done
+    bool happened[4];   // what had in fact been done, the visit's log line last
     bool bridgeWrites;  // the next visit must still send the gold
   } cases[] = {
-      {"settling noted", {false, false, false}, {false, false, false}, true},
-      {"bridge wrote, not noted", {false, false, false}, {true, false, false}, false},
-      {"gold noted", {true, false, false}, {true, false, false}, false},
-      {"day total folded, not noted", {true, false, false}, {true, true, false}, false},
-      {"day total noted", {true, true, false}, {true, true, false}, false},
-      {"news posted, not noted", {true, true, false}, {true, true, true}, false},
-      {"all noted, journal still there", {true, true, true}, {true, true, true}, false},
+      {"settling noted", {false, false, false}, {false, false, false, false}, true},
+      {"bridge wrote, not noted", {false, false, false}, {true, false, false, false}, false},
+      {"gold noted", {true, false, false}, {true, false, false, false}, false},
+      {"day total folded, not noted", {true, false, false}, {true, true, false, false}, false},
+      {"day total noted", {true, true, false}, {true, true, false, false}, false},
+      {"news posted, not noted", {true, true, false}, {true, true, true, false}, false},
+      {"all noted, journal still there", {true, true, true}, {true, true, true, false}, false},
+      {"line logged, journal still there", {true, true, true}, {true, true, true, true}, false},
   };
+  // An earlier visit of the same figures logged before this one opened: its
+  // line is not this visit's.
+  const std::string earlierLine = kSettledLine;
+  const std::string resumedLine =
+      "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended error gold 1000+7 -> 1200+-5 net "
+      "-1500\r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.point);
     commands.clear();
     InstallBridge();
+    WriteFileBytes(casinoDir + "/ewcasino.log", earlierLine);
     PrepareVisit(InfoLines(), Saved());
     SettlementJournal journal = *ReadJournal(3);
     journal.stage = SettlementJournal::Stage::kSettling;
@@ -396,6 +404,14 @@ TEST_F(SettleVisitTest, EveryStopWhileSettlingIsFinishedOnce) {
     if (c.happened[2])
       AppendTextLines(hostDir + "/lognow.txt", NewsLines("`@Morgana", -1500, 40000));
     AppendTextLines(hostDir + "/lognow.txt", {"other node"});
+    // Another node's visit and a refusal with the same figures are logged meanwhile.
+    AppendTextLines("ewcasino.log",
+                    {"2024-05-06 12:34:56 node 2 player 2 \"`@Morgana\" ended left gold 1000+7 -> "
+                     "1200+-5 net -1500",
+                     "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended busy gold 1000+7 -> "
+                     "1200+-5 net -1500"});
+    const std::string othersLines = ReadFileBytes("ewcasino.log").substr(earlierLine.size());
+    if (c.happened[3]) WriteFileBytes("ewcasino.log", earlierLine + kSettledLine + othersLines);
 
     EXPECT_EQ(FinishEarlierVisit(state, Running(), clock), SettleResult::kSettled);
     EXPECT_EQ(HostGoldNow(), HostGoldOf(Saved()));
@@ -407,6 +423,8 @@ TEST_F(SettleVisitTest, EveryStopWhileSettlingIsFinishedOnce) {
     EXPECT_FALSE(PathExists(casinoDir + "/settle.3"));
     const bool wrote = !commands.empty() && commands.back().rfind("Pelvan Write", 0) == 0;
     EXPECT_EQ(wrote, c.bridgeWrites);
+    EXPECT_EQ(Log(), c.happened[3] ? earlierLine + kSettledLine + othersLines
+                                   : earlierLine + othersLines + resumedLine);
     if (c.noted[0]) {
       EXPECT_TRUE(commands.empty());
     }
@@ -465,6 +483,24 @@ TEST_F(SettleVisitTest, LeavesAVisitTheCasinoNeverSavedAlone) {
   EXPECT_EQ(Log(),
             "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended carrier gold 1200+-5 -> "
             "1200+-5 net 0\r\n");
+}
+
+// The launcher stopped after logging a visit the casino never saved, before
+// its journal went: the next visit puts the record back and logs nothing more.
+TEST_F(SettleVisitTest, AnUnsavedVisitAlreadyLoggedIsNotLoggedAgain) {
+  PrepareVisit(InfoLines(), Saved());
+  const SettlementJournal journal = *ReadJournal(3);
+  CasinoPlayerFile("casino.ply").Write(3, journal.left);
+  const std::string line =
+      "2024-05-06 12:30:00 node 1 player 2 \"`@Morgana\" ended carrier gold 1200+-5 -> "
+      "1200+-5 net 0\r\n";
+  WriteFileBytes("ewcasino.log", line);
+
+  EXPECT_EQ(FinishEarlierVisit(state, Recorder(), clock), SettleResult::kUnsaved);
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(Log(), line);
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), journal.before);
+  EXPECT_FALSE(PathExists(casinoDir + "/settle.3"));
 }
 
 // A record that already reads as the casino's first save writes it (sessionNet

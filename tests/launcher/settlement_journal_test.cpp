@@ -27,6 +27,7 @@ SettlementJournal Settling() {
   j.saved.goldInHand = -2;
   j.saved.sessionNet = -1500;
   j.hostBefore = HostGold{1000, -7, -9};
+  j.logOffset = 70000;
   j.newsOffset = 4096;
   j.goldBack = true;
   j.newsPosted = true;
@@ -59,6 +60,7 @@ TEST(SettlementJournal, HasTheDocumentedForm) {
                                           "alias 60404d6f0a227822",
                                           "before " + RecordHex("`@Morgana      ", 0, 0),
                                           "left " + RecordHex("`@Morgana      ", 0, 1),
+                                          "log 70000",
                                           "saved " + RecordHex("`@Morgana      ", -2, -1500),
                                           "host 1000 -7 -9",
                                           "news 4096",
@@ -68,8 +70,9 @@ TEST(SettlementJournal, HasTheDocumentedForm) {
   SettlementJournal open = Settling();
   open.stage = SettlementJournal::Stage::kOpen;
   std::vector<std::string> lines = JournalLines(open);
-  EXPECT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[1], "stage open");
+  EXPECT_EQ(lines[7], "log 70000");
 }
 
 TEST(SettlementJournal, ReadsBackWhatItWrites) {
@@ -104,16 +107,19 @@ TEST(SettlementJournal, RefusesAnyOtherForm) {
       {4, "alias zz"},
       {5, "before 00"},
       {6, "left"},
-      {7, "saved " + std::string(120, '0')},
-      {8, "host 1 2"},
-      {8, "host 1 2 40000"},
-      {8, "host 1 2 x"},
-      {9, "news -1"},
-      {9, "news"},
-      {10, "done gold gold"},
-      {10, "done paid"},
-      {10, "-"},
-      {11, "extra"},
+      {7, "log -1"},
+      {7, "log"},
+      {7, "news 4096"},
+      {8, "saved " + std::string(120, '0')},
+      {9, "host 1 2"},
+      {9, "host 1 2 40000"},
+      {9, "host 1 2 x"},
+      {10, "news -1"},
+      {10, "news"},
+      {11, "done gold gold"},
+      {11, "done paid"},
+      {11, "-"},
+      {12, "extra"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -53,6 +53,56 @@ TEST(VisitLog, EveryEndHasItsWord) {
   for (const auto& c : cases) EXPECT_EQ(SessionEndName(c.end), c.word);
 }
 
+// How a launcher that may have been stopped just after logging a visit finds
+// its line: after the offset, whatever the time and the end, but no refusal.
+TEST(VisitLog, FindsAVisitsLineAfterTheOffset) {
+  VisitLogEntry entry;
+  entry.dateAndTime = "2024-05-07 10:00:00";
+  entry.nodeNumber = 3;
+  entry.hostPlayerNumber = 1;
+  entry.name = "A \"B\"";
+  entry.ended = SessionEnd::kError;
+  entry.handBefore = 10;
+  entry.bankBefore = 20;
+  entry.handAfter = 5;
+  entry.bankAfter = 20;
+  entry.net = -5;
+  const std::string earlier =
+      "2024-05-06 07:08:09 node 0 player 0 \"C\" ended left gold 0+0 -> 0+0 net 0\r\n";
+  const std::string figures = " gold 10+20 -> 5+20 net -5\r\n";
+  const std::string who = " node 3 player 1 \"A \\\"B\\\"\" ended ";
+  const struct {
+    const char* what;
+    std::string after;  // the log after the earlier line
+    int64_t offset;
+    bool found;
+  } cases[] = {
+      {"the line, logged as it ended then", "2024-05-07 09:59:59" + who + "left" + figures, 0,
+       true},
+      {"after the offset", "2024-05-07 09:59:59" + who + "carrier" + figures,
+       static_cast<int64_t>(earlier.size()), true},
+      {"before the offset only", "2024-05-07 09:59:59" + who + "left" + figures + "x\r\n",
+       static_cast<int64_t>(earlier.size() + 60), false},
+      {"a log cut shorter since", "2024-05-07 09:59:59" + who + "left" + figures, 100000, true},
+      {"a refusal with the same figures", "2024-05-07 09:59:59" + who + "busy" + figures, 0, false},
+      {"another node", "2024-05-07 09:59:59 node 4 player 1 \"A \\\"B\\\"\" ended left" + figures,
+       0, false},
+      {"other figures", "2024-05-07 09:59:59" + who + "left gold 10+20 -> 5+20 net -6\r\n", 0,
+       false},
+      {"nothing more", "", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ScopedWorkingDirectory inDir(dir.path());
+    WriteFileBytes(dir / "ewcasino.log", earlier + c.after);
+    EXPECT_EQ(VisitLogged(entry, c.offset), c.found);
+  }
+  TempDir empty;
+  ScopedWorkingDirectory inEmpty(empty.path());
+  EXPECT_FALSE(VisitLogged(entry, 0));
+}
+
 TEST(VisitLog, AppendsOneLineEachAndSurvivesALogItCannotWrite) {
   TempDir dir;
   ScopedWorkingDirectory inDir(dir.path());
