@@ -50,8 +50,8 @@ int StatusToExitCode(int status) {
   return -1;
 }
 
-[[noreturn]] void ExecChild(const std::string& path, const std::vector<std::string>& args,
-                            const std::string& cwd, int in, int out, int err) {
+[[noreturn]] void ExecChild(const std::string& path, char* const* argv, const std::string& cwd,
+                            int in, int out, int err) {
   // Its own process group, so that a timeout ends the program and whatever it started.
   setpgid(0, 0);
   dup2(in, STDIN_FILENO);
@@ -63,11 +63,7 @@ int StatusToExitCode(int status) {
     dprintf(STDERR_FILENO, "RunProgram: cannot enter %s: %s\n", cwd.c_str(), strerror(errno));
     _exit(127);
   }
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(path.c_str(), argv.data());
+  execv(path.c_str(), argv);
   dprintf(STDERR_FILENO, "RunProgram: cannot start %s: %s\n", path.c_str(), strerror(errno));
   _exit(127);
 }
@@ -81,28 +77,13 @@ ProgramResult RunTyping(
     int timeoutMs,
     const std::function<bool(const std::string& out, std::string& keys, pid_t group)>& type) {
   signal(SIGPIPE, SIG_IGN);
-  const std::string path =
-      program.find('/') == std::string::npos ? BinDir() + "/" + program : program;
-  int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
-      pipe2(errPipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error(std::string("RunProgram: pipe: ") + strerror(errno));
-  }
-
   ProgramResult result;
   const SteadyClock::time_point start = SteadyClock::now();
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error(std::string("RunProgram: fork: ") + strerror(errno));
-  if (pid == 0) ExecChild(path, args, cwd, inPipe[0], outPipe[1], errPipe[1]);
-  setpgid(pid, pid);  // also here, so the group exists before any kill
-
-  close(inPipe[0]);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  int toChild = inPipe[1];
-  int fromOut = outPipe[0];
-  int fromErr = errPipe[0];
-  for (int fd : {toChild, fromOut, fromErr}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  const StartedProgram started = StartProgram(program, args, cwd);
+  const pid_t pid = started.pid;
+  int toChild = started.in;
+  int fromOut = started.out;
+  int fromErr = started.err;
 
   std::string keys;
   size_t written = 0;
@@ -164,6 +145,34 @@ ProgramResult RunTyping(
 }
 
 }  // namespace
+
+StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& cwd) {
+  const std::string path =
+      program.find('/') == std::string::npos ? BinDir() + "/" + program : program;
+  // Everything the child needs is made before fork: a threaded test may fork.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
+      pipe2(errPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("RunProgram: pipe: ") + strerror(errno));
+  }
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("RunProgram: fork: ") + strerror(errno));
+  if (pid == 0) ExecChild(path, argv.data(), cwd, inPipe[0], outPipe[1], errPipe[1]);
+  setpgid(pid, pid);  // also here, so the group exists before any kill
+
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  StartedProgram started{pid, inPipe[1], outPipe[0], errPipe[0]};
+  for (int fd : {started.in, started.out, started.err})
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return started;
+}
 
 std::string BinDir() {
   return EWC_BIN_DIR;

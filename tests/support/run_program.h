@@ -19,10 +19,25 @@ struct ProgramResult {
   long long elapsedMs = 0;
 };
 
+// A program started with pipes on its standard streams, in a process group of
+// its own (its id is the program's), so that a signal to the group reaches it
+// and everything it starts. The three descriptors are the test's ends, all
+// non-blocking and closed on exec.
+struct StartedProgram {
+  pid_t pid = -1;
+  int in = -1;   // what the program reads
+  int out = -1;  // what it writes to standard output
+  int err = -1;  // and to standard error
+};
+
 // Starts `program` (a path, or a bare name looked up in BinDir()) with `args`
-// in `cwd`, writes `input` to its standard input and then closes it, and
-// collects its output until it ends. A program still running after
-// `timeoutMs` is killed and `timedOut` is set.
+// in `cwd`. The program starts with the default action for SIGPIPE.
+StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& cwd);
+
+// Starts `program` as StartProgram does, writes `input` to its standard input and then closes it,
+// and collects its output until it ends. A program still running after `timeoutMs` is killed and
+// `timedOut` is set.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& cwd, const std::string& input = "",
                          int timeoutMs = 10000);
