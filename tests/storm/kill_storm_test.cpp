@@ -22,8 +22,9 @@
 //   ticket: a visit settled twice, or whose gold and day total went apart,
 //   breaks it.
 // - No visit settled twice: the visit log's nets of a character add up to its
-//   dayNet, its news lines are those nets in order, one line per visit, and
-//   the busy lines are the visits the lock refused.
+//   dayNet, its news lines are those nets in order, it has no more lines
+//   than the host ran the casino for it, a clean visit's among them, and its
+//   busy lines are the visits the lock refused.
 // - Whole records: CASINO.PLY a multiple of 61 bytes, the casino's copy of
 //   player.dat of 236, every news line one of the launcher's forms.
 // - No settlement journal left, and no stray program: none in the test's
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -77,6 +79,8 @@ constexpr int kTicketPrice = 10;
 constexpr int kVisitDeadlineMs = 60000;
 
 const char kBusy[] = "Your character is already in the casino on another node.";
+// The host's list asks this; it echoes the entry the caller picks.
+const char kHostChoice[] = "Your choice: ";
 // The launcher's other refusals: none may happen in the storm.
 const char* const kRefusals[] = {
     "The casino cannot tell which character you are",
@@ -113,14 +117,25 @@ struct Character {
   bool ledgerKnown = true;   // false after a visit that ended beside another
   Gold settled;              // what the host held when the last visit ended
   std::optional<Gold> owed;  // what a settlement journal then still owed it
+  // The gold the journal then left said its visit began with: a journal
+  // still there after a later visit (one a fault stopped early) is the same.
+  std::optional<Gold> journalBegan;
   // What the next visit must begin with: an owed settlement is finished first.
   Gold Due() const { return owed ? *owed : settled; }
   int refusedSeen = 0;  // visits whose caller was told the character is busy
   // Visits that ran beside another visit of the character: the lock may
   // have refused them.
   int overlapping = 0;
-  int visits = 0;
+  // The host may run the casino more than once in a visit: keys a killed
+  // casino did not read (a lottery number's 1) reach the host's list, and
+  // the casino a killed launcher left playing is refused such a second run.
+  int casinoRuns = 0;
+  int secondRuns = 0;
   std::map<int, int> cleanVisitsByNode;  // clean, not refused, past the title
+  // What each visit did and what the files held after it, for the report
+  // of a finding.
+  std::vector<std::string> history;
+  std::vector<std::string> logLines;  // its lines of the visit log, at the end
 };
 
 struct VisitLogLine {
@@ -202,6 +217,23 @@ std::optional<NewsLine> ParseNewsLine(const std::string& line,
   return std::nullopt;
 }
 
+// How often the host ran the casino in a visit: each time it echoes the
+// caller's pick of the list's entry 1 after its question.
+int CasinoRuns(const std::string& screen) {
+  int runs = 0;
+  for (size_t at = screen.find(kHostChoice); at != std::string::npos;
+       at = screen.find(kHostChoice, at + 1)) {
+    size_t next = at + std::string(kHostChoice).size();
+    while (next < screen.size() && screen[next] == '\x1b') {
+      while (next < screen.size() && !std::isalpha(static_cast<unsigned char>(screen[next])))
+        ++next;
+      ++next;
+    }
+    if (screen.compare(next, 3, "1\r\n") == 0) ++runs;
+  }
+  return runs;
+}
+
 // Programs still running that belong to the storm: any process working in
 // its folders, and any child of the test.
 std::vector<std::string> StrayPrograms(const std::string& root) {
@@ -278,7 +310,7 @@ class KillStorm : public ::testing::Test {
   }
 
   // 24 characters: two at home on each of twelve nodes, with levels, purses
-  // (one empty, one in debt) and names of every kind the host allows; every
+  // (one empty, one in debt) and names with and without colour codes; every
   // byte the casino must not touch is random.
   void MakeCharacters() {
     const char* names[] = {"Sir Roderick", "`@Morgana`2 the Red",
@@ -368,7 +400,7 @@ class KillStorm : public ::testing::Test {
         owed = Gold{journal->saved.goldInHand, journal->saved.goldInBank};
         if (const std::optional<HostGold>& before = journal->hostBefore) {
           const Gold began{before->goldInHand, before->goldInBank};
-          if (!known(began))
+          if (!known(began) && began != c.journalBegan)
             Finding(who + "the journal says the visit began with " + Text(began) +
                     ", which the host did not hold");
         }
@@ -379,6 +411,29 @@ class KillStorm : public ::testing::Test {
         Finding(who + "the host holds " + Text(host) + ", neither what it held before nor the " +
                 (owed ? Text(*owed) : std::string("nothing")) + " owed");
     }
+    std::string snapshot = "  then: host " + Text(host) + ", record " + Text(recorded) +
+                           " sessionNet " + IntText(record.sessionNet) + " dayNet " +
+                           IntText(record.dayNet) + ", ";
+    if (!journal) {
+      snapshot += "no journal";
+    } else {
+      snapshot += std::string("journal ") +
+                  (journal->stage == SettlementJournal::Stage::kSettling ? "settling" : "open") +
+                  " of node " + IntText(journal->nodeNumber);
+      if (journal->stage == SettlementJournal::Stage::kSettling) {
+        snapshot += ", saved " + Text({journal->saved.goldInHand, journal->saved.goldInBank}) +
+                    ", host before " +
+                    (journal->hostBefore
+                         ? Text({journal->hostBefore->goldInHand, journal->hostBefore->goldInBank})
+                         : std::string("unknown")) +
+                    ", done" + (journal->goldBack ? " gold" : "") +
+                    (journal->dayNetFolded ? " daynet" : "") + (journal->newsPosted ? " news" : "");
+      }
+    }
+    c.history.push_back(snapshot);
+    c.journalBegan.reset();
+    if (journal && journal->hostBefore)
+      c.journalBegan = Gold{journal->hostBefore->goldInHand, journal->hostBefore->goldInBank};
     c.settled = host;
     c.owed = owed && *owed != host ? owed : std::nullopt;
     c.ledgerKnown = true;
@@ -403,8 +458,19 @@ class KillStorm : public ::testing::Test {
 
   void Leave(Character& c, const VisitRun& run, bool clean, int node, const std::string& what) {
     std::lock_guard<std::mutex> hold(stormMutex);
-    ++c.visits;
     const bool refused = run.screen.find(kBusy) != std::string::npos;
+    std::string errors = run.errors.substr(0, run.errors.find('\n'));
+    const int runs = CasinoRuns(run.screen);
+    c.casinoRuns += std::max(runs, 1);
+    c.secondRuns += std::max(runs - 1, 0);
+    const std::string line =
+        what + (run.faultNote.empty() ? "" : ": " + run.faultNote) +
+        (refused ? ", refused as busy" : "") +
+        (runs > 1 ? ", the host ran the casino " + IntText(runs) + " times" : "") + ", " +
+        IntText(run.ms) + " ms" + (errors.empty() ? "" : ", reported: " + errors);
+    c.history.push_back(line);
+    timeline.push_back(IntText(MsSinceStart() - run.ms) + "-" + IntText(MsSinceStart()) + " ms " +
+                       line);
     if (refused) ++c.refusedSeen;
     if (clean && !refused && run.screen.find("Smash a key") != std::string::npos)
       ++c.cleanVisitsByNode[node];
@@ -647,6 +713,7 @@ class KillStorm : public ::testing::Test {
         continue;
       }
       logOf[parsed->player].push_back(*parsed);
+      characters[parsed->player].logLines.push_back(line);
     }
     std::map<std::string, std::vector<int64_t>> newsOf, lotteryOf;
     const std::vector<std::string> news = ReadTextLines(ResolvePath(host + "/lognow.txt"));
@@ -716,12 +783,14 @@ class KillStorm : public ::testing::Test {
       if (last && *last != host)
         Finding(who + "the last visit settled at " + Text(*last) + ", the host holds " +
                 Text(host));
-      if (busy < c.refusedSeen || busy > c.overlapping)
+      if (busy < c.refusedSeen || busy > c.overlapping + c.secondRuns)
         Finding(who + IntText(busy) + " busy lines for " + IntText(c.refusedSeen) +
-                " visits refused, " + IntText(c.overlapping) + " beside another");
-      if (settled > c.visits - c.refusedSeen)
-        Finding(who + IntText(settled) + " visits logged for " + IntText(c.visits - c.refusedSeen) +
-                " that ran");
+                " visits refused, " + IntText(c.overlapping) + " beside another and " +
+                IntText(c.secondRuns) + " second runs");
+      // A run of the casino is logged once, by its launcher or the next one.
+      if (settled + busy > c.casinoRuns)
+        Finding(who + IntText(settled + busy) + " visits logged for " + IntText(c.casinoRuns) +
+                " runs of the casino");
       for (const auto& [node, clean] : c.cleanVisitsByNode) {
         if (leftByNode[node] < clean)
           Finding(who + IntText(clean) + " clean visits on node " + IntText(node) + ", " +
@@ -766,6 +835,12 @@ class KillStorm : public ::testing::Test {
   std::mutex findingsMutex;
   std::vector<std::string> findings;
   Figures figures;
+  std::vector<std::string> timeline;  // every visit, as it ended
+  SteadyClock::time_point stormStart = SteadyClock::now();
+  long long MsSinceStart() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stormStart)
+        .count();
+  }
 };
 
 TEST_F(KillStorm, NoGoldIsMadeLostOrMoved) {
@@ -780,6 +855,20 @@ TEST_F(KillStorm, NoGoldIsMadeLostOrMoved) {
 
   std::string all;
   for (const std::string& f : findings) all += "\n  " + f;
+  for (const Character& c : characters) {
+    if (std::none_of(findings.begin(), findings.end(),
+                     [&](const std::string& f) { return f.find(c.alias) != std::string::npos; }))
+      continue;
+    all += "\nthe visits of " + c.alias + " (player " + IntText(c.player) + "), from " +
+           Text(c.start) + ":";
+    for (const std::string& line : c.history) all += "\n  " + line;
+    all += "\nits lines of the visit log:";
+    for (const std::string& line : c.logLines) all += "\n  " + line;
+  }
+  if (!findings.empty()) {
+    all += "\nevery visit, as it ended:";
+    for (const std::string& line : timeline) all += "\n  " + line;
+  }
   EXPECT_TRUE(findings.empty()) << "seed " << seed << ":" << all;
 }
 

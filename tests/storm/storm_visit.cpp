@@ -23,7 +23,7 @@ using std::chrono::milliseconds;
 // The launcher's line as it starts settling the visit.
 const char kSettling[] = "Please wait while I load W.Y.R.M. back into memory";
 // A caller with nothing to answer hangs up once nothing has come for this long.
-constexpr milliseconds kStall(4000);
+constexpr milliseconds kStall(10000);
 // How often the chain is looked at while a program is waited for.
 constexpr microseconds kLookEvery(300);
 
@@ -137,6 +137,7 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
   Clock::time_point lastOutput = start;
   std::optional<Clock::time_point> faultAt, termAt, hangUpAt;
   bool faultFired = fault.fault == Fault::kNone;
+  bool answering = true;
 
   auto note = [&](const std::string& text) {
     run.faultNote += (run.faultNote.empty() ? "" : "; ") + text + " at " +
@@ -172,6 +173,10 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
         kill(victims.front(), SIGKILL);
         run.faultDelivered = true;
         note(FaultName(fault.fault));
+        // The casino goes on without its launcher while the host takes the
+        // line back: keys meant for one would reach the other (a lottery
+        // number's 1 picks the casino again from the host's list).
+        if (fault.fault == Fault::kKillLauncher) answering = false;
         break;
       }
     }
@@ -213,7 +218,7 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
     }
     if (program.in >= 0 && written == keys.size()) {
       if (caller.leftTheHost()) CloseFd(program.in);
-      if (now - lastOutput >= kStall) {
+      if (answering && now - lastOutput >= kStall) {
         run.stalled = true;
         CloseFd(program.in);
       }
@@ -266,7 +271,7 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
     }
     // The caller answers once its last keys have gone; once the line is
     // closed there is nobody left to answer.
-    if (program.in >= 0 && written == keys.size() && !pending.empty()) {
+    if (answering && program.in >= 0 && written == keys.size() && !pending.empty()) {
       if (std::optional<StormCaller::Answer> answer = caller.AnswerScreen(pending)) {
         if (answer->prompt == Prompt::kFloor && !reachedFloor) {
           reachedFloor = true;
