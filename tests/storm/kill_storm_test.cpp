@@ -516,33 +516,35 @@ class KillStorm : public ::testing::Test {
     fault.fault = static_cast<Fault>(between(1, 7));
     fault.termAfterMs = between(0, 40);
     fault.hangUpAfterMs = between(0, 300);
-    const int where = between(0, 9);
-    if (fault.fault == Fault::kKillBridge || where >= 8) {
-      // While a program runs: the bridge reading the host's gold or writing
-      // it back, the casino starting; zendel once the launcher is done (only
-      // the host and the line are left to strike then).
+    // The moments where the fault's program runs: the bridge only while it
+    // reads the host's gold or writes it back; the casino not once the
+    // launcher settles; zendel (the launcher done) only for what strikes
+    // the host or the line.
+    const bool bridge = fault.fault == Fault::kKillBridge;
+    const bool casino = fault.fault == Fault::kKillCasino;
+    const bool launcher = fault.fault == Fault::kKillLauncher;
+    const int where = bridge ? 9 : between(0, 9);
+    if (where >= 8) {
+      const char* programs[] = {"pelvan", "vexmoor", "pelvan", "zendel"};
+      const int which = bridge ? between(0, 1) * 2 : between(0, casino ? 1 : launcher ? 2 : 3);
       fault.moment = Moment::kWhenRunning;
-      const bool afterLauncher = fault.fault == Fault::kKillHost || fault.fault == Fault::kHangUp ||
-                                 fault.fault == Fault::kCarrierLoss ||
-                                 fault.fault == Fault::kLineGone;
-      const int which =
-          fault.fault == Fault::kKillBridge ? between(0, 1) : between(0, afterLauncher ? 3 : 2);
-      const char* programs[] = {"pelvan", "pelvan", "vexmoor", "zendel"};
       fault.program = programs[which];
-      fault.fromSettlement = which == 1 || which == 3;
-      fault.delayUs = fault.fault == Fault::kKillBridge ? between(0, 400) : between(0, 1000);
-    } else if (where >= 6) {
+      fault.fromSettlement = which >= 2;
+      fault.delayUs = bridge ? between(0, 400) : between(0, 1000);
+    } else if (where >= 6 && !casino) {
       fault.moment = Moment::kAtSettlement;
       fault.delayUs = between(0, 6000);
     } else {
       // Answers the plan takes, about: in and out of the host and the
-      // casino, and per game.
+      // casino, and per game. The casino starts after the first.
       int answers = 5;
       for (const Activity& a : plan.activities)
         answers += a.game == Game::kLottery ? 9 : 2 + 3 * a.rounds;
       fault.moment = Moment::kAfterAnswer;
-      fault.afterAnswer = between(1, answers);
-      fault.delayUs = between(0, 4000);
+      fault.afterAnswer = between(casino ? 2 : 1, answers);
+      // The programs answer within a millisecond: a longer delay would land
+      // on a later prompt, or after the casino.
+      fault.delayUs = between(0, 600);
     }
     return fault;
   }
@@ -811,9 +813,8 @@ class KillStorm : public ::testing::Test {
         << "  faults planned " << figures.faultsPlanned << ", delivered:";
     for (int kind = 1; kind <= 7; ++kind)
       out << "\n    " << FaultName(static_cast<Fault>(kind)) << ": " << figures.delivered[kind]
-          << " (" << figures.missed[kind]
-          << " planned that did not strike: the visit ended before "
-             "its moment, or the program was not running then)";
+          << " (and " << figures.missed[kind]
+          << " that missed: the visit ended first, or the program was not running)";
     out << "\n  moments: after an answer " << figures.atAnswer << ", in the settlement "
         << figures.atSettlement << ", while a program ran " << figures.whenRunning << "\n"
         << "  stalled callers " << figures.stalls << "\n"
