@@ -77,44 +77,6 @@ std::string Key(char key) {
 
 }  // namespace
 
-const char* PromptName(Prompt prompt) {
-  switch (prompt) {
-    case Prompt::kHostMenu:
-      return "host menu";
-    case Prompt::kPressKey:
-      return "press a key";
-    case Prompt::kTitle:
-      return "title";
-    case Prompt::kFloor:
-      return "floor";
-    case Prompt::kBank:
-      return "bank";
-    case Prompt::kAmount:
-      return "amount";
-    case Prompt::kBlackjackMenu:
-      return "blackjack menu";
-    case Prompt::kFirstWager:
-      return "first wager";
-    case Prompt::kHitStand:
-      return "hit or stand";
-    case Prompt::kAfterHand:
-      return "after the hand";
-    case Prompt::kNextWager:
-      return "next wager";
-    case Prompt::kPokerWager:
-      return "poker wager";
-    case Prompt::kPokerDraw:
-      return "poker draw";
-    case Prompt::kPokerAfter:
-      return "after the poker hand";
-    case Prompt::kLotteryPlay:
-      return "lottery";
-    case Prompt::kLotteryNumber:
-      return "lottery number";
-  }
-  return "?";
-}
-
 std::optional<Prompt> WaitingPrompt(std::string_view screen) {
   const std::string_view bare = WithoutTrailingControls(screen);
   const std::string_view exact = WithoutTrailingBlanks(screen);
@@ -221,9 +183,6 @@ std::optional<StormCaller::Answer> StormCaller::AnswerScreen(std::string_view sc
       }
       break;
     case Prompt::kTitle:
-      sawTitle_ = true;
-      keys = " ";
-      break;
     case Prompt::kPressKey:
       keys = " ";
       break;

@@ -34,8 +34,6 @@ enum class Prompt {
   kLotteryNumber,
 };
 
-const char* PromptName(Prompt prompt);
-
 // The prompt the screen ends with: its text followed by nothing but blanks,
 // line ends and terminal sequences (the field of an input line, colours).
 std::optional<Prompt> WaitingPrompt(std::string_view screen);
@@ -76,7 +74,6 @@ class StormCaller {
   std::optional<Answer> AnswerScreen(std::string_view screen);
 
   bool leftTheHost() const { return leftTheHost_; }
-  bool sawTitle() const { return sawTitle_; }
   int answers() const { return answers_; }
 
  private:
@@ -93,6 +90,5 @@ class StormCaller {
   std::vector<int> picks_;  // the lottery numbers chosen so far
   bool inCasino_ = false;
   bool leftTheHost_ = false;
-  bool sawTitle_ = false;
   int answers_ = 0;
 };

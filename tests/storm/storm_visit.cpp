@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/number_text.h"
 #include "tests/support/run_program.h"
@@ -80,6 +81,22 @@ long long MsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration_cast<milliseconds>(to - from).count();
 }
 
+// The programs of the chain running under `root` (root included) that run
+// `program`.
+std::vector<pid_t> RunningUnder(pid_t root, const std::string& program) {
+  std::vector<pid_t> found;
+  std::vector<pid_t> todo = {root};
+  while (!todo.empty()) {
+    const pid_t pid = todo.back();
+    todo.pop_back();
+    std::string comm = ProcFile(pid, "comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm == program) found.push_back(pid);
+    for (pid_t child : ChildrenOf(pid)) todo.push_back(child);
+  }
+  return found;
+}
+
 }  // namespace
 
 const char* FaultName(Fault fault) {
@@ -102,20 +119,6 @@ const char* FaultName(Fault fault) {
       return "carrier loss (line closed)";
   }
   return "?";
-}
-
-std::vector<pid_t> RunningUnder(pid_t root, const std::string& program) {
-  std::vector<pid_t> found;
-  std::vector<pid_t> todo = {root};
-  while (!todo.empty()) {
-    const pid_t pid = todo.back();
-    todo.pop_back();
-    std::string comm = ProcFile(pid, "comm");
-    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    if (comm == program) found.push_back(pid);
-    for (pid_t child : ChildrenOf(pid)) todo.push_back(child);
-  }
-  return found;
 }
 
 VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCaller& caller,

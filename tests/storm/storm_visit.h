@@ -3,12 +3,8 @@
 // answering, and at most one fault at its planned moment.
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "tests/storm/storm_caller.h"
 
@@ -52,10 +48,6 @@ struct VisitRun {
   bool hung = false;            // the visit's programs were still running at the deadline
   long long ms = 0;
 };
-
-// The programs of the chain running under `root` (root included) that run
-// `program`.
-std::vector<pid_t> RunningUnder(pid_t root, const std::string& program);
 
 // Plays the visit through `wyrmhold` in `hostDir` and returns when every
 // program of it has ended (their standard error is closed), or at the
