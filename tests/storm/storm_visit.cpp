@@ -278,7 +278,9 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
       if (std::optional<StormCaller::Answer> answer = caller.AnswerScreen(pending)) {
         if (answer->prompt == Prompt::kFloor && !reachedFloor) {
           reachedFloor = true;
-          if (atFirstFloor) {
+          // Only while the chain is whole: a fault that struck as the
+          // floor was drawn may already have the launcher settling.
+          if (atFirstFloor && !run.faultDelivered) {
             atFirstFloor();
             lastOutput = Clock::now();
           }

@@ -52,7 +52,8 @@ struct VisitRun {
 // Plays the visit through `wyrmhold` in `hostDir` and returns when every
 // program of it has ended (their standard error is closed), or at the
 // deadline. `atFirstFloor` runs once, when the caller first reaches the casino
-// floor and before it answers there; the casino waits meanwhile.
+// floor and before it answers there, unless a fault has struck by then; the
+// casino waits meanwhile.
 VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCaller& caller,
                        const FaultPlan& fault, const std::function<void()>& atFirstFloor,
                        int deadlineMs);
