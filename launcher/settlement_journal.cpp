@@ -15,6 +15,9 @@
 namespace {
 
 const char kForm[] = "EWCASINO SETTLEMENT 1";
+// The lines of a journal in each stage.
+constexpr size_t kOpenLines = 8;
+constexpr size_t kSettlingLines = 12;
 const char kHexDigits[] = "0123456789abcdef";
 
 std::string Hex(const std::string& bytes) {
@@ -150,7 +153,7 @@ std::vector<std::string> JournalLines(const SettlementJournal& j) {
 }
 
 std::optional<SettlementJournal> ParseJournal(const std::vector<std::string>& lines) {
-  if (lines.size() < 7 || lines[0] != kForm) return std::nullopt;
+  if (lines.size() < kOpenLines || lines[0] != kForm) return std::nullopt;
   SettlementJournal j;
   if (lines[1] == "stage settling") {
     j.stage = SettlementJournal::Stage::kSettling;
@@ -158,7 +161,7 @@ std::optional<SettlementJournal> ParseJournal(const std::vector<std::string>& li
     return std::nullopt;
   }
   const bool settling = j.stage == SettlementJournal::Stage::kSettling;
-  if (lines.size() != (settling ? 12u : 8u)) return std::nullopt;
+  if (lines.size() != (settling ? kSettlingLines : kOpenLines)) return std::nullopt;
 
   std::optional<std::string> node = Value(lines[2], "node");
   std::optional<std::string> player = Value(lines[3], "player");
@@ -207,7 +210,7 @@ std::optional<SettlementJournal> ParseJournalFile(const std::string& contents) {
   size_t at = 0;
   while (at < lines.size()) {
     const bool settling = at + 1 < lines.size() && lines[at + 1] == "stage settling";
-    const size_t count = settling ? 11 : 7;
+    const size_t count = settling ? kSettlingLines : kOpenLines;
     const size_t rest = lines.size() - at;
     if (rest < count || (rest == count && !ended)) {
       // The last copy cut short: less than a whole one, from its start (its

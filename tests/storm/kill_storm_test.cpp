@@ -371,7 +371,7 @@ class KillStorm : public ::testing::Test {
   std::optional<SettlementJournal> Journal(const Character& c) {
     const std::string path = casino + "/" + JournalName(c.player + 1);
     if (!PathExists(path)) return std::nullopt;
-    std::optional<SettlementJournal> journal = ParseJournal(ReadTextLines(path));
+    std::optional<SettlementJournal> journal = ParseJournalFile(ReadFileBytes(path));
     if (!journal) Finding(c.alias + ": " + path + " is not a journal");
     return journal;
   }
