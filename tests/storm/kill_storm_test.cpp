@@ -530,10 +530,11 @@ class KillStorm : public ::testing::Test {
       fault.moment = Moment::kWhenRunning;
       fault.program = programs[which];
       fault.fromSettlement = which >= 2;
-      fault.delayUs = bridge ? between(0, 400) : between(0, 1000);
+      fault.delayUs = bridge ? between(0, 150) : between(0, 1000);
     } else if (where >= 6 && !casino) {
+      // The settlement takes a few milliseconds.
       fault.moment = Moment::kAtSettlement;
-      fault.delayUs = between(0, 6000);
+      fault.delayUs = between(0, 3000);
     } else {
       // Answers the plan takes, about: in and out of the host and the
       // casino, and per game. The casino starts after the first.

@@ -26,7 +26,7 @@ const char kSettling[] = "Please wait while I load W.Y.R.M. back into memory";
 // A caller with nothing to answer hangs up once nothing has come for this long.
 constexpr milliseconds kStall(10000);
 // How often the chain is looked at while a program is waited for.
-constexpr microseconds kLookEvery(300);
+constexpr microseconds kLookEvery(100);
 
 std::string ProcFile(pid_t pid, const std::string& name) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
