@@ -99,7 +99,7 @@ CharacterTaking CharacterTaking::Take(const std::string& hostDir, const std::str
                                       const HostSettings& settings,
                                       std::optional<uint16_t> newDayMarker) {
   const std::string lockPath = ResolvePath(JoinPath(hostDir, kLockFile));
-  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kNewFileMode);
   if (fd < 0) throw FileError("open", lockPath, errno);
   CharacterTaking taking;
   try {

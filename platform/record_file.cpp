@@ -16,14 +16,14 @@ int OpenRecords(const std::string& path, RecordFile::Open mode) {
   const std::string real = ResolvePath(path);
   switch (mode) {
     case RecordFile::Open::CreateIfMissing:
-      return open(real.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      return open(real.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
     case RecordFile::Open::ExistingOnly:
       return open(real.c_str(), O_RDWR | O_CLOEXEC);
     case RecordFile::Open::ReadOnly: {
       int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd >= 0 || errno != ENOENT) return fd;
       // Missing: created empty, as every opening of a record file does.
-      return open(real.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+      return open(real.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, kNewFileMode);
     }
   }
   errno = EINVAL;

@@ -11,7 +11,7 @@
 std::optional<RecordLock> RecordLock::TryLock(const std::string& path, int64_t offset,
                                               int64_t length) {
   // No O_CLOEXEC: the programs started while the lock is held share it.
-  int fd = open(ResolvePath(path).c_str(), O_RDWR | O_CREAT, 0644);
+  int fd = open(ResolvePath(path).c_str(), O_RDWR | O_CREAT, kNewFileMode);
   if (fd < 0) throw FileError("open", path, errno);
   struct flock region {};
   region.l_type = F_WRLCK;

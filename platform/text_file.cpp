@@ -41,7 +41,7 @@ class OpenFile {
 // open of a FIFO from waiting for its other end; on a regular file it
 // changes nothing.
 int OpenRegular(const std::string& path, int flags, const char* operation) {
-  int fd = open(ResolvePath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
+  int fd = open(ResolvePath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, kNewFileMode);
   if (fd < 0) {
     int err = errno;
     if (err == ELOOP && (flags & O_NOFOLLOW))

@@ -583,6 +583,52 @@ TEST_F(DoorVisitTest, ThroughARealTelnetServer) {
   EXPECT_EQ(ReadFileBytes(temp / "door.err"), "");
 }
 
+// A door-only telnet port gives each caller an account of their own, and the
+// accounts share the game through its group, with umask 002: every file one
+// caller's visit creates (the host's lock, player.dat, CASINO.PLY, the
+// journal, the per-node files) must stay writable for the next caller's.
+TEST_F(DoorVisitTest, CallersOfSeparateAccountsShareTheGameThroughItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play as other accounts";
+  if (!PathExists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+  const gid_t game = 64000;
+  ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0);
+  std::filesystem::remove(host + "/player.dat");  // the first caller's host makes it
+  // As the recipe has the sysop do it: chgrp -R, chmod -R g+rwX, g+s on folders.
+  std::vector<std::string> tree = {host};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(host))
+    tree.push_back(entry.path().string());
+  for (const std::string& path : tree) {
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    ASSERT_EQ(lchown(path.c_str(), 0, game), 0);
+    const mode_t mode = S_ISDIR(st.st_mode) ? 02775 : (st.st_mode & 0755) | 0020;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  }
+
+  const mode_t umaskBefore = umask(002);
+  const struct {
+    uid_t account;
+    const char* name;
+    int player;
+  } callers[] = {{64001, "Alice", 0}, {64002, "Bob", 1}, {64001, "Alice", 0}};
+  for (const auto& c : callers) {
+    SCOPED_TRACE(c.name);
+    const std::string drop = DropFile("door32.sys", Door32("1", "0", c.name, c.name, "1"));
+    LineCaller caller(LineCaller::Kind::kPipes, "/usr/bin/setpriv",
+                      {"--reuid=" + std::to_string(c.account), "--regid=" + std::to_string(game),
+                       "--clear-groups", BinDir() + "/wyrmhold", host, "--dropfile", drop},
+                      temp.path());
+    ToTheFloor(caller);
+    caller.Type("Q");
+    EXPECT_TRUE(caller.WaitFor("Your choice: ")) << caller.output();
+    caller.Type("q");
+    EXPECT_EQ(caller.WaitExit(), 0);
+    EXPECT_EQ(caller.errors(), "");
+    ExpectSettled(1, c.player);
+  }
+  umask(umaskBefore);
+}
+
 // The process of `parent` started from `program`, once it is there.
 pid_t ChildRunning(pid_t parent, const std::string& program) {
   for (int i = 0; i < 500; ++i) {
