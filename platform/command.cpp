@@ -192,8 +192,13 @@ int CopyContents(const std::string& from, const std::string& to, mode_t mode) {
     }
   }
   if (!CutAtOffset(out) && error == 0) error = errno;
-  // A file that existed would keep its old mode; a copied program must stay runnable.
-  if (fchmod(out, mode) != 0 && error == 0) error = errno;
+  // A file that existed would keep its old mode; a copied program must stay
+  // runnable. Only its owner may change the mode, so it is changed only when
+  // it differs: another account may copy onto a file its group may write.
+  struct stat outStat;
+  if (fstat(out, &outStat) != 0 || (outStat.st_mode & 0777) != mode) {
+    if (fchmod(out, mode) != 0 && error == 0) error = errno;
+  }
   if (close(out) != 0 && error == 0) error = errno;
   close(in);
   return error;

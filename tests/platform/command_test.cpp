@@ -167,6 +167,30 @@ TEST_F(CommandTest, CopyToANamedFile) {
   EXPECT_FALSE(PathExists(dir / "3rdparty.dat"));
 }
 
+// A copy onto a file another account owns and the copier's group may write
+// (the caller's drop file on a port where callers' accounts share the game)
+// lands and succeeds: the mode is already the source's, so nothing needs
+// the owner's right to change it.
+TEST_F(CommandTest, CopyOntoAGroupWritableFileOfAnotherAccount) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to copy as another account";
+  if (!PathExists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+  const gid_t group = 64000;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  WriteFileBytes(dir / "INFO.1", "new\r\n");
+  WriteFileBytes(dir / "copy.1", "the earlier caller's\r\n");
+  for (const char* name : {"INFO.1", "copy.1"}) {
+    ASSERT_EQ(chown((dir / name).c_str(), 64001, group), 0);
+    ASSERT_EQ(chmod((dir / name).c_str(), 0664), 0);
+  }
+  ProgramResult r =
+      RunProgram("/usr/bin/setpriv",
+                 {"--reuid=64002", "--regid=" + std::to_string(group), "--clear-groups",
+                  kHelpers + "/command_driver", "copy INFO.1 copy.1"},
+                 dir.path());
+  EXPECT_EQ(r.err, "=0\ncwd " + Cwd() + "\n");
+  EXPECT_EQ(ReadFileBytes(dir / "copy.1"), "new\r\n");
+}
+
 // How a door in a batch file ended reaches whoever ran the batch file: the
 // last program line that failed decides, whatever follows it.
 TEST_F(CommandTest, BatchFileStatusIsItsLastFailedProgramLine) {
