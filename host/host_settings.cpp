@@ -37,8 +37,9 @@ HostSettings ReadHostSettings(const std::string& hostDir) {
   if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return settings;
   const std::vector<std::string> lines = ReadTextLines(path);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string line = Trimmed(lines[i]);
-    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    // A remark runs from # or ; to the line's end; no value holds either.
+    const std::string line = Trimmed(lines[i].substr(0, lines[i].find_first_of("#;")));
+    if (line.empty()) continue;
     auto Refuse = [&](const std::string& why) {
       throw FileError("read", path, 0, "line " + IntText(static_cast<int64_t>(i) + 1) + ": " + why);
     };

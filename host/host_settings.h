@@ -1,6 +1,7 @@
 // The host's settings file, wyrmhold.ini in the host directory: what a new
 // character starts with and how the host's day is kept. Every line is
-// "name = value"; blank lines and lines starting with # or ; are remarks.
+// "name = value"; a remark runs from # or ; to the end of its line, so a
+// line may be a remark of its own or end with one.
 // A missing file means the defaults.
 //
 //   start_gold  = 500       gold in hand of a new character (0-2147483647)

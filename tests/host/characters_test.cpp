@@ -35,6 +35,20 @@ TEST(HostSettings, DefaultsWithoutAFileAndTheValuesOfOne) {
   EXPECT_EQ(read.startBank, 25);
   EXPECT_EQ(read.startLevel, 32767);
   EXPECT_FALSE(read.calendarDays);
+
+  // As the sysop's guide shows the file: a remark after each value.
+  WriteFileBytes(dir / "WYRMHOLD.INI",
+                 "# wyrmhold.ini: door mode's settings\r\n"
+                 "start_gold  = 750       # gold in hand of a new character\r\n"
+                 "start_bank  = 20        # gold in its bank\r\n"
+                 "start_level = 3         # its level (1-32767)\r\n"
+                 "day_marker  = keep      # calendar: the casino's day is the calendar day;\r\n"
+                 "                        # keep: leave the day marker to the host game\r\n");
+  HostSettings remarked = ReadHostSettings(dir.path());
+  EXPECT_EQ(remarked.startGold, 750);
+  EXPECT_EQ(remarked.startBank, 20);
+  EXPECT_EQ(remarked.startLevel, 3);
+  EXPECT_FALSE(remarked.calendarDays);
 }
 
 TEST(HostSettings, RefusesWhatItCannotRead) {
@@ -50,6 +64,7 @@ TEST(HostSettings, RefusesWhatItCannotRead) {
       {"day_marker = weekly", "day_marker must be calendar or keep"},
       {"start_gold 500", "not of the form name = value"},
       {"gold = 5", "unknown setting gold"},
+      {"start_gold = # none", "start_gold must be"},
   };
   for (const auto& c : cases) {
     TempDir dir;
