@@ -62,6 +62,20 @@ bool CreateExchangeFile(Bridge& bridge) {
 
 }  // namespace
 
+bool IsFormBOfRecord(const std::vector<std::string>& lines, int16_t record, std::string* error) {
+  // Line 1 holds the casino record, one above the host record.
+  const int32_t casinoRecord = int32_t{record} + 1;
+  if (lines.empty() || ParseFormBNumber(lines[0]) != casinoRecord) {
+    *error = "line 1 is not casino record " + IntText(casinoRecord);
+    return false;
+  }
+  if (lines.size() != kFormBLines) {
+    *error = "it is no Form B (" + IntText(static_cast<int64_t>(lines.size())) + " lines)";
+    return false;
+  }
+  return true;
+}
+
 Bridge MakeBridge(const std::vector<std::string>& args, int out, int err, Clock& clock) {
   auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
   return Bridge{arg(0), arg(1), arg(2).substr(0, kExchangeNameLength), arg(3), out, err, clock};
@@ -118,6 +132,7 @@ int BridgeWrite(Bridge& bridge, RecordFile& players) {
   // A bad line would otherwise read as 0 and empty the player's gold.
   std::string error;
   std::optional<FormBValues> values = ParseFormB(lines, &error);
+  if (values && !IsFormBOfRecord(lines, *record, &error)) values.reset();
   if (!values) {
     Report(bridge, bridge.exchangeName + ": " + error + "; player record " + IntText(*record) +
                        " left unchanged.");

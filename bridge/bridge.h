@@ -57,6 +57,14 @@ std::optional<int16_t> TakeRecordNumber(const std::string& argument);
 // from the record. Returns the exit code.
 int BridgeRead(Bridge& bridge, RecordFile& players);
 
+// True when the lines are the launcher's Form B for host record `record`:
+// six lines, line 1 the casino record (record + 1). Nodes that share a node
+// number share the exchange file, so "Write" may find another caller's Form B
+// there, or the Form A another casino has just fetched; `error` says which.
+constexpr size_t kFormBLines = 6;
+bool IsFormBOfRecord(const std::vector<std::string>& lines, int16_t record, std::string* error);
+
 // "Write": reads Form B and puts its gold, bank and kept host value into the
-// record, written back whole in place. Returns the exit code.
+// record, written back whole in place; a Form B of another record changes
+// nothing. Returns the exit code.
 int BridgeWrite(Bridge& bridge, RecordFile& players);

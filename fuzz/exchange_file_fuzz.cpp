@@ -69,8 +69,8 @@ void HostRecordThroughFormA(const Bytes& record) {
 }
 
 // "Write" of any Form B into the first of two records: gold, bank and the
-// kept value change when lines 3, 4 and 6 are numbers, and nothing else
-// changes, ever.
+// kept value change when the file has six lines, line 1 names casino record
+// 1 and lines 3, 4 and 6 are numbers, and nothing else changes, ever.
 void AnyFormBThroughWrite(std::string_view formB, const Bytes& record) {
   std::string before(record.begin(), record.end());
   before += std::string(H::kSize, '\x5a');
@@ -81,7 +81,9 @@ void AnyFormBThroughWrite(std::string_view formB, const Bytes& record) {
   FUZZ_CHECK(after.size() == before.size());
   FUZZ_CHECK(after.compare(H::kSize, H::kSize, before, H::kSize, H::kSize) == 0);
 
-  std::optional<FormBValues> values = ParseFormB(SplitLines(std::string(formB)), nullptr);
+  const std::vector<std::string> lines = SplitLines(std::string(formB));
+  std::optional<FormBValues> values = ParseFormB(lines, nullptr);
+  if (lines.size() != 6 || ParseFormBNumber(lines[0]) != 1) values.reset();
   if (!values) {
     FUZZ_CHECK(status != 0);
     FUZZ_CHECK(after == before);

@@ -190,6 +190,30 @@ TEST_F(PelvanTest, WriteRefusesAFormBWithABadNumberLine) {
   }
 }
 
+// Two callers whose BBS gave them one node share temp.<node>: what "Write"
+// finds there may be the other caller's Form B, or the Form A the other
+// casino's "Read" just wrote. Its gold must never land in this record.
+TEST_F(PelvanTest, WriteRefusesAnExchangeFileNotWrittenForItsRecord) {
+  const struct {
+    std::string file;
+    std::string problem;
+  } cases[] = {
+      {" 3\r\nOther\r\n 1200\r\n 3\r\n 12\r\n 9\r\n", "line 1 is not casino record 2"},
+      {" 2\r\nGrim\r\n 1200\r\n 3\r\n 12\r\n 9\r\n 0\r\n", "it is no Form B (7 lines)"},
+      // Form A of this record and of the next one, whose line 1 is 2.
+      {"1\r\nGrim\r\n99999\r\n99999\r\n12\r\n9\r\n0\r\n7\r\n", "line 1 is not casino record 2"},
+      {"2\r\nOther\r\n99999\r\n99999\r\n12\r\n9\r\n0\r\n7\r\n", "it is no Form B (8 lines)"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(exchange(), c.file);
+    ProgramResult r = Pelvan({"Write", "1", "temp.1", playerArg()});
+    EXPECT_NE(r.exitCode, 0) << c.file;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "temp.1: " + c.problem + "; player record 1 left unchanged.\r\n");
+    EXPECT_EQ(ReadFileBytes(playerFile()), players) << c.file;
+  }
+}
+
 // A failure, so that a launcher checking the status does not take the gold
 // for handed back.
 TEST_F(PelvanTest, MissingPlayerFileIsReportedAndNothingElseHappens) {
