@@ -21,6 +21,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   if (AnsweredHelpOrVersion(argc, argv, "pelvan", kUsage)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   Bridge bridge = MakeBridge(args, STDOUT_FILENO, STDERR_FILENO, SystemClock());

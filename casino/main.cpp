@@ -17,6 +17,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   if (AnsweredHelpOrVersion(argc, argv, "vexmoor", kUsage)) return 0;
   return RunDoorProgram(argc, argv, " Ember Wyvern Casino  V1.6", [](DoorKit& kit, DoorCall& call) {
     Clock& clock = SystemClock();

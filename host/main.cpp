@@ -70,6 +70,7 @@ bool ReadDoorOptions(int argc, char** argv, BbsDoorOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   if (AnsweredHelpOrVersion(argc, argv, "wyrmhold", kUsage)) return 0;
   try {
     if (argc == 3 && std::string(argv[1]) == "--setup") {

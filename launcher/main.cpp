@@ -19,6 +19,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   if (AnsweredHelpOrVersion(argc, argv, "tarnlip", kUsage)) return 0;
   return RunDoorProgram(
       argc, argv, " Ember Wyvern Casino  V1.40",

@@ -11,6 +11,7 @@
 #include "platform/program_info.h"
 
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   if (AnsweredHelpOrVersion(argc, argv, "zendel",
                             "Usage: zendel\n"
                             "Resets the terminal's screen attributes. ewcasino.bat runs it on the\n"

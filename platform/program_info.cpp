@@ -1,6 +1,9 @@
 #include "platform/program_info.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/write_all.h"
 
@@ -19,4 +22,16 @@ bool AnsweredHelpOrVersion(int argc, char** argv, std::string_view name, std::st
     return false;
   }
   return true;
+}
+
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower ones are open by now, so /dev/null takes this number.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
 }

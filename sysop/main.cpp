@@ -69,6 +69,7 @@ void MainMenu(Utility& utility) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardStreams();
   if (AnsweredHelpOrVersion(argc, argv, "quillby", kUsage)) return 0;
   // quillby odds needs no terminal and no config.dat.
   if (argc >= 2 && std::string(argv[1]) == "odds") {
