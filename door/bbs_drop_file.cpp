@@ -17,19 +17,13 @@ constexpr size_t kDoorSysNodeLine = 4;
 constexpr size_t kDoorSysAliasLine = 36;  // only in the long form
 constexpr size_t kChainNodeLine = 32;
 
-std::string Trimmed(const std::string& text) {
-  size_t start = text.find_first_not_of(" \t");
-  if (start == std::string::npos) return "";
-  return text.substr(start, text.find_last_not_of(" \t") - start + 1);
-}
-
 int WholeValue(const std::string& text) {
   return RoundToInt32(TextValue(text));
 }
 
 // A number of a line that must hold one: digits with blanks around them.
 std::optional<int> Count(const std::string& text) {
-  std::string digits = Trimmed(text);
+  std::string digits = TrimmedText(text);
   if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != digits.npos)
     return std::nullopt;
   return std::stoi(digits);
@@ -63,8 +57,8 @@ std::optional<int> DorinfoNode(const std::string& upperName) {
 
 BbsCaller FromDoorCall(const DoorCall& call) {
   BbsCaller caller;
-  caller.realName = Trimmed(call.callerName);
-  caller.name = Trimmed(call.gameAlias).empty() ? caller.realName : Trimmed(call.gameAlias);
+  caller.realName = TrimmedText(call.callerName);
+  caller.name = TrimmedText(call.gameAlias).empty() ? caller.realName : TrimmedText(call.gameAlias);
   caller.graphics = TerminalModeOf(call.graphicsMode);
   caller.minutesLeft = WholeValue(call.minutesLeft);
   caller.line = WholeValue(call.comPort) == 0 ? CallerLineKind::kLocal : CallerLineKind::kStreams;
@@ -96,9 +90,9 @@ BbsCaller ReadDoor32Sys(const std::vector<std::string>& lines, const std::string
       caller.line = CallerLineKind::kStreams;
       break;
   }
-  caller.baudText = Trimmed(lines[2]);
-  caller.realName = Trimmed(lines[5]);
-  caller.name = Trimmed(lines[6]).empty() ? caller.realName : Trimmed(lines[6]);
+  caller.baudText = TrimmedText(lines[2]);
+  caller.realName = TrimmedText(lines[5]);
+  caller.name = TrimmedText(lines[6]).empty() ? caller.realName : TrimmedText(lines[6]);
   caller.minutesLeft = WholeValue(lines[8]);
   caller.graphics = Door32Emulation(lines[9]);
   caller.node = Count(lines[10]);
@@ -130,8 +124,8 @@ BbsCaller ReadBbsDropFile(const std::string& path) {
       break;
     case 2:
       caller.node = Count(lines[kDoorSysNodeLine - 1]);
-      if (lines.size() >= kDoorSysAliasLine && !Trimmed(lines[kDoorSysAliasLine - 1]).empty())
-        caller.name = Trimmed(lines[kDoorSysAliasLine - 1]);
+      if (lines.size() >= kDoorSysAliasLine && !TrimmedText(lines[kDoorSysAliasLine - 1]).empty())
+        caller.name = TrimmedText(lines[kDoorSysAliasLine - 1]);
       break;
     case 6:
       caller.node = Count(lines[kChainNodeLine - 1]);

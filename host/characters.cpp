@@ -53,9 +53,7 @@ std::string PlainCharacterName(std::string_view name) {
       plain += name[i];
     }
   }
-  size_t start = plain.find_first_not_of(' ');
-  if (start == std::string::npos) return "";
-  return plain.substr(start, plain.find_last_not_of(' ') - start + 1);
+  return TrimmedText(plain, " ");
 }
 
 bool SameCharacter(std::string_view a, std::string_view b) {
@@ -66,10 +64,7 @@ std::string NewCharacterName(std::string_view callerName) {
   std::string name;
   for (char c : callerName)
     if (!IsControl(c)) name += c;
-  size_t start = name.find_first_not_of(' ');
-  name =
-      start == std::string::npos ? "" : name.substr(start, name.find_last_not_of(' ') - start + 1);
-  return name.substr(0, kNameRoom);
+  return TrimmedText(name, " ").substr(0, kNameRoom);
 }
 
 HostPlayerRecord NewCharacter(const std::string& name, const HostSettings& settings,

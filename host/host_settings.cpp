@@ -14,12 +14,6 @@ const char kHostSettingsFile[] = "wyrmhold.ini";
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-  size_t start = text.find_first_not_of(" \t");
-  if (start == std::string::npos) return "";
-  return text.substr(start, text.find_last_not_of(" \t") - start + 1);
-}
-
 // A whole number from `low` to `high`, digits only.
 bool WholeNumberIn(const std::string& text, int64_t low, int64_t high, int64_t& value) {
   if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != text.npos)
@@ -38,15 +32,15 @@ HostSettings ReadHostSettings(const std::string& hostDir) {
   const std::vector<std::string> lines = ReadTextLines(path);
   for (size_t i = 0; i < lines.size(); ++i) {
     // A remark runs from # or ; to the line's end; no value holds either.
-    const std::string line = Trimmed(lines[i].substr(0, lines[i].find_first_of("#;")));
+    const std::string line = TrimmedText(lines[i].substr(0, lines[i].find_first_of("#;")));
     if (line.empty()) continue;
     auto Refuse = [&](const std::string& why) {
       throw FileError("read", path, 0, "line " + IntText(static_cast<int64_t>(i) + 1) + ": " + why);
     };
     size_t equals = line.find('=');
     if (equals == std::string::npos) Refuse("not of the form name = value");
-    const std::string name = Trimmed(line.substr(0, equals));
-    const std::string value = Trimmed(line.substr(equals + 1));
+    const std::string name = TrimmedText(line.substr(0, equals));
+    const std::string value = TrimmedText(line.substr(equals + 1));
     int64_t number = 0;
     constexpr int64_t kMaxGold = std::numeric_limits<int32_t>::max();
     if (name == "start_gold" || name == "start_bank") {

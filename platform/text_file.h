@@ -56,6 +56,9 @@ void AppendTextLines(const std::string& path, const std::vector<std::string>& li
 // Splits file contents into lines as ReadTextLines does.
 std::vector<std::string> SplitLines(const std::string& contents);
 
+// The text without the blanks at either end (by default blanks and tabs).
+std::string TrimmedText(std::string_view text, std::string_view blanks = " \t");
+
 // The text with each control byte (0-31 and 127) replaced by '?', so that it
 // stays one line of a text file and carries no terminal control into it.
 // A text without control bytes comes back as it is.

@@ -9,6 +9,7 @@
 
 #include "platform/number_text.h"
 #include "platform/paths.h"
+#include "platform/text_file.h"
 #include "platform/write_all.h"
 #include "terminal/pc_colours.h"
 
@@ -153,10 +154,7 @@ std::string LineInput(Console& console, std::string_view prompt) {
       }
     }
     console.WriteLine("");
-    size_t first = entry.find_first_not_of(' ');
-    entry = first == std::string::npos
-                ? std::string()
-                : entry.substr(first, entry.find_last_not_of(' ') - first + 1);
+    entry = TrimmedText(entry, " ");
     if (entry.find(',') == std::string::npos) return entry;
     console.WriteLine("Redo from start");
   }
