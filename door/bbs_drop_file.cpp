@@ -21,12 +21,12 @@ int WholeValue(const std::string& text) {
   return RoundToInt32(TextValue(text));
 }
 
-// A number of a line that must hold one: digits with blanks around them.
+// A number of a line that must hold one: digits with blanks around them,
+// nine at most.
 std::optional<int> Count(const std::string& text) {
-  std::string digits = TrimmedText(text);
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != digits.npos)
-    return std::nullopt;
-  return std::stoi(digits);
+  std::optional<int64_t> value = DigitsValue(TrimmedText(text), 999999999);
+  if (!value) return std::nullopt;
+  return static_cast<int>(*value);
 }
 
 [[noreturn]] void TooShort(const std::string& path, size_t have, size_t need) {

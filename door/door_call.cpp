@@ -2,6 +2,9 @@
 
 #include <climits>
 
+#include "platform/number_text.h"
+#include "platform/text_file.h"
+
 int NodeNumber(const std::string& dropFilePath) {
   size_t start = dropFilePath.size();
   while (start > 0 && dropFilePath[start - 1] >= '0' && dropFilePath[start - 1] <= '9') --start;
@@ -14,15 +17,7 @@ int NodeNumber(const std::string& dropFilePath) {
 }
 
 std::optional<int> HostPlayerNumber(std::string_view firstLine) {
-  size_t start = firstLine.find_first_not_of(' ');
-  if (start == std::string_view::npos) return std::nullopt;
-  size_t end = firstLine.find_last_not_of(' ') + 1;
-  int value = 0;
-  for (size_t i = start; i < end; ++i) {
-    char c = firstLine[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > kHighestHostPlayerNumber) return std::nullopt;
-  }
-  return value;
+  std::optional<int64_t> value = DigitsValue(TrimmedText(firstLine, " "), kHighestHostPlayerNumber);
+  if (!value) return std::nullopt;
+  return static_cast<int>(*value);
 }

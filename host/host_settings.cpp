@@ -16,10 +16,10 @@ namespace {
 
 // A whole number from `low` to `high`, digits only.
 bool WholeNumberIn(const std::string& text, int64_t low, int64_t high, int64_t& value) {
-  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != text.npos)
-    return false;
-  value = std::stoll(text);
-  return value >= low && value <= high;
+  std::optional<int64_t> digits = DigitsValue(text, high);
+  if (!digits || *digits < low) return false;
+  value = *digits;
+  return true;
 }
 
 }  // namespace

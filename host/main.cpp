@@ -20,6 +20,7 @@
 #include "host/bbs_door.h"
 #include "host/host_game.h"
 #include "platform/file_error.h"
+#include "platform/number_text.h"
 #include "platform/program_info.h"
 
 namespace {
@@ -43,10 +44,11 @@ int Usage() {
   return 2;
 }
 
+// A node, player, port or minutes argument: digits only, five at most.
 bool WholeNumber(const std::string& text, int& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 5)
-    return false;
-  value = std::stoi(text);
+  std::optional<int64_t> digits = DigitsValue(text, 99999);
+  if (!digits) return false;
+  value = static_cast<int>(*digits);
   return true;
 }
 

@@ -86,6 +86,18 @@ double TextValue(std::string_view text) {
   return value == 0 ? 0.0 : value;  // never a negative zero
 }
 
+std::optional<int64_t> DigitsValue(std::string_view text, int64_t highest) {
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const int digit = c - '0';
+    if (value > (highest - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 double RoundHalfEven(double value) {
   if (!std::isfinite(value)) return value;
   double floor = std::floor(value);

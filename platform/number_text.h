@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,12 @@
 // either case. Reading stops at the first character that does not fit; a text
 // with nothing readable gives 0. A value too large for a double is +/-HUGE_VAL.
 double TextValue(std::string_view text);
+
+// The value of a text that is nothing but decimal digits (no sign, no
+// blanks), when it is at most `highest` (0 or more); nothing for any other
+// text, an empty one included. For the numbers that name one thing (a
+// record, a node, a socket), where a looser reading would name another.
+std::optional<int64_t> DigitsValue(std::string_view text, int64_t highest);
 
 // Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double RoundHalfEven(double value);

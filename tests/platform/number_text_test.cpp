@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -66,6 +67,31 @@ TEST(TextValue, ReadsNumbersTheWayCallersTypeThem) {
 TEST(TextValue, NeverGivesNegativeZero) {
   EXPECT_FALSE(std::signbit(TextValue("-0")));
   EXPECT_FALSE(std::signbit(TextValue("-")));
+}
+
+// The strict reading of a number that names a record, a node or a socket.
+TEST(DigitsValue, OnlyDigitsUpToTheHighestAreANumber) {
+  const struct {
+    std::string text;
+    int64_t highest;
+    std::optional<int64_t> value;
+  } cases[] = {
+      {"0", 9, 0},
+      {"007", 9, 7},
+      {"32766", 32766, 32766},
+      {"32767", 32766, std::nullopt},
+      {"9223372036854775807", INT64_MAX, INT64_MAX},
+      {"9223372036854775808", INT64_MAX, std::nullopt},  // would overflow
+      {"99999999999999999999999", 99999, std::nullopt},
+      {"", 9, std::nullopt},
+      {" 1", 9, std::nullopt},
+      {"1 ", 9, std::nullopt},
+      {"+1", 9, std::nullopt},
+      {"-1", 9, std::nullopt},
+      {"1.0", 9, std::nullopt},
+      {"&H1", 9, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DigitsValue(c.text, c.highest), c.value) << c.text;
 }
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
