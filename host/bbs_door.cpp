@@ -26,6 +26,7 @@
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "shared/layouts.h"
+#include "terminal/escape_tokens.h"
 
 namespace {
 
@@ -368,19 +369,12 @@ bool LineClosed(int fd) {
 
 std::string WithoutEscapes(const std::string& text) {
   std::string plain;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\x1b') {
-      plain += text[i];
-      continue;
-    }
-    // ESC [ parameters, then the final letter.
-    if (i + 1 < text.size() && text[i + 1] == '[') {
-      i += 2;
-      while (i < text.size() && !(text[i] >= '@' && text[i] <= '~')) ++i;
-    } else {
-      ++i;
-    }
-  }
+  const TokenSink keepText = [&plain](const Token& token) {
+    if (token.kind == TokenKind::kText || token.kind == TokenKind::kControl) plain += token.raw;
+  };
+  EscapeTokenizer tokens;
+  tokens.Feed(text, keepText);
+  tokens.Finish(keepText);
   return plain;
 }
 

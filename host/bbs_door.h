@@ -79,7 +79,8 @@ class HostLine {
 // taking any byte the caller typed.
 bool LineClosed(int fd);
 
-// The text as a caller without colour sees it: escape sequences dropped.
+// The text as a caller without colour sees it: every escape sequence, as
+// the terminal core reads them, dropped.
 std::string WithoutEscapes(const std::string& text);
 
 // Plays one caller's visit in door mode; the result is the exit status, the

@@ -403,6 +403,24 @@ TEST(HostLine, SendsWhatTheCallersTerminalShows) {
   }
 }
 
+TEST(HostLine, ACallerWithoutColourGetsNoEscapeSequence) {
+  const struct {
+    const char* text;
+    const char* plain;
+  } cases[] = {
+      {"\x1b[0m\x1b[2J\x1b[HWelcome\r\n", "Welcome\r\n"},
+      {"\x1b[1;33mGold\x1b[0;32m 5", "Gold 5"},
+      {"a\x1b"
+       "7b\x1b"
+       "8c\x1bOPd",
+       "abcd"},  // other ESC sequences too
+      {"cut short\x1b[1;3", "cut short"},
+      // Controls (bytes 22 and 25 are no AVATAR here) and code page 437 stay.
+      {"\x03\x16\x01 \x19\xb0", "\x03\x16\x01 \x19\xb0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithoutEscapes(c.text), c.plain) << c.plain;
+}
+
 // A real visit through the casino installed by the sysop utility, with the
 // caller's line as a BBS hands it to the host.
 class DoorVisitTest : public DoorModeTest {
