@@ -1,7 +1,6 @@
 #include "launcher/launcher.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,8 +79,11 @@ std::optional<HostGold> FormAHostGold(const std::string& path, int hostPlayerNum
 // 0 for a file that is not there (or cannot be looked at: the search for
 // the news then starts at the beginning, which is only slower).
 int64_t FileSize(const std::string& path) {
-  struct stat st;
-  return stat(ResolvePath(path).c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  try {
+    return static_cast<int64_t>(FileSizeOf(path));
+  } catch (const FileError&) {
+    return 0;
+  }
 }
 
 // True when the lines stand whole, at the start of a line, in the log after
