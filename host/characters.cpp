@@ -9,6 +9,7 @@
 #include "platform/file_error.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
+#include "platform/record_lock.h"
 #include "platform/text_file.h"
 #include "shared/layouts.h"
 
@@ -27,19 +28,9 @@ bool IsControl(char c) {
   return u < 32 || u == 127;
 }
 
-// An open-file-description lock of one byte; `wait` blocks until it is free.
+// One byte of the lock file, taken or given back; `wait` blocks until it is free.
 bool LockByte(int fd, off_t byte, short type, bool wait) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = byte;
-  lock.l_len = 1;
-  for (;;) {
-    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
-    if (errno == EINTR && wait) continue;
-    if (errno == EAGAIN || errno == EACCES) return false;
-    throw FileError("lock", kLockFile, errno);
-  }
+  return LockRegion(fd, kLockFile, byte, 1, type, wait);
 }
 
 }  // namespace

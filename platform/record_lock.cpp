@@ -8,25 +8,35 @@
 #include "platform/file_error.h"
 #include "platform/paths.h"
 
+bool LockRegion(int fd, const std::string& path, int64_t offset, int64_t length, short type,
+                bool wait) {
+  struct flock region {};
+  region.l_type = type;
+  region.l_whence = SEEK_SET;
+  region.l_start = static_cast<off_t>(offset);
+  region.l_len = static_cast<off_t>(length);
+  region.l_pid = 0;  // required by the F_OFD_ commands
+  while (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &region) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    throw FileError("lock", path, errno);
+  }
+  return true;
+}
+
 std::optional<RecordLock> RecordLock::TryLock(const std::string& path, int64_t offset,
                                               int64_t length) {
   // No O_CLOEXEC: the programs started while the lock is held share it.
   int fd = open(ResolvePath(path).c_str(), O_RDWR | O_CREAT, kNewFileMode);
   if (fd < 0) throw FileError("open", path, errno);
-  struct flock region {};
-  region.l_type = F_WRLCK;
-  region.l_whence = SEEK_SET;
-  region.l_start = static_cast<off_t>(offset);
-  region.l_len = static_cast<off_t>(length);
-  region.l_pid = 0;  // required by F_OFD_SETLK
-  while (fcntl(fd, F_OFD_SETLK, &region) != 0) {
-    if (errno == EINTR) continue;
-    int error = errno;
+  try {
+    if (LockRegion(fd, path, offset, length, F_WRLCK, false)) return RecordLock(fd);
+  } catch (const FileError&) {
     close(fd);
-    if (error == EAGAIN || error == EACCES) return std::nullopt;
-    throw FileError("lock", path, error);
+    throw;
   }
-  return RecordLock(fd);
+  close(fd);
+  return std::nullopt;
 }
 
 RecordLock::RecordLock(RecordLock&& other) noexcept : fd_(other.fd_) {

@@ -15,6 +15,15 @@
 #include <optional>
 #include <string>
 
+// The lock itself, on a file the caller holds open (the host's character
+// locks share one descriptor): asks for an open-file-description lock of
+// `type` (F_WRLCK to take it, F_UNLCK to give it back) on bytes
+// [offset, offset + length) of `fd`; with `wait` it waits until they are
+// free. False when another opening holds a lock on any of them (never when
+// waiting); throws FileError naming `path` when it cannot be asked for.
+bool LockRegion(int fd, const std::string& path, int64_t offset, int64_t length, short type,
+                bool wait);
+
 class RecordLock {
  public:
   // Locks bytes [offset, offset + length) of the file (name resolved
