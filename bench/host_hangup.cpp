@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
   TempDir temp;
   const std::string host = temp / "wyrm";
   if (RunProgram("wyrmhold", {"--setup", host}, temp.path()).exitCode != 0) return 1;
-  const std::string package = BinDir() + "/../package";
-  RunProgram(package + "/quillby", {}, package, "I3" + host + "\r4");
+  InstallWithQuillby(host);
   std::vector<std::string> doorSys(52, "0");
   doorSys[0] = "COM1:";
   doorSys[3] = "1";

@@ -105,16 +105,20 @@ void ExpectSameRecord(const CasinoPlayer& actual, const CasinoPlayer& expected) 
   EXPECT_EQ(actual.bbsMinutesLeft, expected.bbsMinutesLeft);
 }
 
+// Bob's visit: the test options, Bob as host player 4 after four others, and
+// his drop file.
+void SetUpBobsVisit(CasinoDir& casino) {
+  casino.WriteConfig();
+  casino.WriteOptions(TestOptions());
+  casino.WriteHostPlayers({HostPlayer("Zero", 1, 2, 1, 1), HostPlayer("One", 1, 2, 1, 1),
+                           HostPlayer("Two", 1, 2, 1, 1), HostPlayer("Three", 1, 2, 1, 1),
+                           HostPlayer("Bob", kHand, kBank, kLevel, kDay, kPassThrough)});
+  casino.WriteDropFile(DropFacts{});
+}
+
 class CasinoSession : public ::testing::Test {
  protected:
-  void SetUp() override {
-    casino.WriteConfig();
-    casino.WriteOptions(TestOptions());
-    casino.WriteHostPlayers({HostPlayer("Zero", 1, 2, 1, 1), HostPlayer("One", 1, 2, 1, 1),
-                             HostPlayer("Two", 1, 2, 1, 1), HostPlayer("Three", 1, 2, 1, 1),
-                             HostPlayer("Bob", kHand, kBank, kLevel, kDay, kPassThrough)});
-    casino.WriteDropFile(DropFacts{});
-  }
+  void SetUp() override { SetUpBobsVisit(casino); }
 
   // A visit that goes to the floor and leaves with R; the keys are given
   // clear of a minute boundary so that no play minute is charged.
@@ -451,12 +455,7 @@ TEST_F(CasinoSession, FileErrorsEndTheProgramWithOneLineOnStandardError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CasinoDir casino;
-    casino.WriteConfig();
-    casino.WriteOptions(TestOptions());
-    casino.WriteHostPlayers({HostPlayer("Zero", 1, 2, 1, 1), HostPlayer("One", 1, 2, 1, 1),
-                             HostPlayer("Two", 1, 2, 1, 1), HostPlayer("Three", 1, 2, 1, 1),
-                             HostPlayer("Bob", kHand, kBank, kLevel, kDay, kPassThrough)});
-    casino.WriteDropFile(DropFacts{});
+    SetUpBobsVisit(casino);
     c.breakIt(casino);
     const ProgramResult r = casino.Run(kToFloor + "R");
     EXPECT_FALSE(r.timedOut);
@@ -554,12 +553,7 @@ TEST_F(CasinoSession, OnlyTheExchangeFileOfThisVisitsBridgeRunIsLoaded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CasinoDir casino;
-    casino.WriteConfig();
-    casino.WriteOptions(TestOptions());
-    casino.WriteHostPlayers({HostPlayer("Zero", 1, 2, 1, 1), HostPlayer("One", 1, 2, 1, 1),
-                             HostPlayer("Two", 1, 2, 1, 1), HostPlayer("Three", 1, 2, 1, 1),
-                             HostPlayer("Bob", kHand, kBank, kLevel, kDay, kPassThrough)});
-    casino.WriteDropFile(DropFacts{});
+    SetUpBobsVisit(casino);
     c.prepare(casino);
     const ProgramResult r = casino.Run(kToFloor + "R");
     EXPECT_FALSE(r.timedOut);

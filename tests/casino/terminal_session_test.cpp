@@ -1,7 +1,6 @@
 // The real vexmoor on a caller's line that is a raw telnet connection, and
 // for a caller whose terminal decodes UTF-8.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
@@ -15,15 +14,6 @@ using namespace std::string_literals;
 
 // The entrance S-topped after the art, the entrance and title keys.
 const std::string kToFloor = "S  ";
-
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
-  ~ScopedEnvironment() { unsetenv(name_); }
-
- private:
-  const char* name_;
-};
 
 class TerminalModesSession : public ::testing::Test {
  protected:

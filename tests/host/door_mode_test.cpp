@@ -69,8 +69,7 @@ class DoorModeTest : public ::testing::Test {
 
   // The casino installed by the sysop utility, as the sysop would do it.
   void InstallCasino() {
-    const std::string package = BinDir() + "/../package";
-    ProgramResult install = RunProgram(package + "/quillby", {}, package, "I3" + host + "\r4");
+    ProgramResult install = InstallWithQuillby(host);
     ASSERT_NE(install.out.find("Installation Complete!"), std::string::npos) << install.out;
   }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -12,13 +11,6 @@
 namespace {
 
 const char* const kPrograms[] = {"vexmoor", "tarnlip", "pelvan", "quillby", "zendel", "wyrmhold"};
-
-std::set<std::string> Entries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.insert(e.path().filename().string());
-  return names;
-}
 
 TEST(Programs, HelpAndVersionGoToStandardOutputBeforeAnythingElse) {
   const std::string options =
@@ -30,7 +22,7 @@ TEST(Programs, HelpAndVersionGoToStandardOutputBeforeAnythingElse) {
     WriteFileBytes(dir / "INFO.1",
                    Crlf({"1", "2", "1", "0", "60", "Bob", "0", "0", "0", "0", "0", "0", "0", "0"}));
     WriteFileBytes(dir / "config.dat", Crlf({"S", "B", "", "", "", dir.path(), dir.path()}));
-    const std::set<std::string> before = Entries(dir.path());
+    const std::set<std::string> before = DirectoryEntries(dir.path());
 
     ProgramResult help = RunProgram(program, {"--help", "INFO.1"}, dir.path(), "q");
     EXPECT_EQ(help.exitCode, 0);
@@ -43,7 +35,7 @@ TEST(Programs, HelpAndVersionGoToStandardOutputBeforeAnythingElse) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, std::string(program) + " (Ember Wyvern Casino) " EWC_VERSION "\n");
     EXPECT_EQ(version.err, "");
-    EXPECT_EQ(Entries(dir.path()), before);
+    EXPECT_EQ(DirectoryEntries(dir.path()), before);
   }
 }
 

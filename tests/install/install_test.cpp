@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,13 +20,6 @@ const std::set<std::string> kPrograms = {"pelvan",  "quillby",  "tarnlip",
 const std::set<std::string> kPackageFiles = {"config.dat", "embrcas.ans", "ewcasino.cfg",
                                              "readme.txt"};
 
-std::set<std::string> Entries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.insert(e.path().filename().string());
-  return names;
-}
-
 class InstalledTree : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,15 +35,15 @@ class InstalledTree : public ::testing::Test {
 };
 
 TEST_F(InstalledTree, HoldsTheProgramsAndThePackageFiles) {
-  EXPECT_EQ(Entries(prefix), (std::set<std::string>{"bin", "share"}));
-  EXPECT_EQ(Entries(prefix + "/share"), std::set<std::string>{"ewcasino"});
-  EXPECT_EQ(Entries(bin), kPrograms);
+  EXPECT_EQ(DirectoryEntries(prefix), (std::set<std::string>{"bin", "share"}));
+  EXPECT_EQ(DirectoryEntries(prefix + "/share"), std::set<std::string>{"ewcasino"});
+  EXPECT_EQ(DirectoryEntries(bin), kPrograms);
   for (const std::string& program : kPrograms) {
     EXPECT_EQ(ReadFileBytes(bin + "/" + program), ReadFileBytes(BinDir() + "/" + program))
         << program;
     EXPECT_EQ(access((bin + "/" + program).c_str(), X_OK), 0) << program;
   }
-  EXPECT_EQ(Entries(package), kPackageFiles);
+  EXPECT_EQ(DirectoryEntries(package), kPackageFiles);
   for (const std::string& file : kPackageFiles)
     EXPECT_EQ(ReadFileBytes(package + "/" + file),
               ReadFileBytes(std::string(EWC_BUILD_DIR) + "/package/" + file))

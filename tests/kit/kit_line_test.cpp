@@ -2,7 +2,6 @@
 // kit's test door run as a real program over pipes: cursor and function
 // keys, a lone Escape, telnet mode and UTF-8 mode, byte for byte.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 
@@ -17,16 +16,6 @@ const std::string kGreeting = "\x1b[0m\x1b[2J\x1b[HHello John O'Brien-Smith Jr.\
 const std::string kField = "L\r\nText: \x1b[1m\x1b[37m\x1b[44m          \x1b[10D";
 const std::string kFieldEnd = "\x1b[0m\x1b[37m\x1b[40m\r\n";
 const std::string kLeave = "Command? Q\r\n\x1b[0m";
-
-// Sets an environment variable for the programs a test starts.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
-  ~ScopedEnvironment() { unsetenv(name_); }
-
- private:
-  const char* name_;
-};
 
 ProgramResult RunDoor(const TempDir& dir, const std::string& keys) {
   WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM1"));

@@ -80,8 +80,7 @@ class SettlementFaultTest : public ::testing::Test {
     host = *temp / "wyrm";
     casino = host + "/ewcasino";
     ASSERT_EQ(RunProgram("wyrmhold", {"--setup", host}, temp->path()).exitCode, 0);
-    const std::string package = BinDir() + "/../package";
-    ProgramResult install = RunProgram(package + "/quillby", {}, package, "I3" + host + "\r4");
+    ProgramResult install = InstallWithQuillby(host);
     ASSERT_NE(install.out.find("Installation Complete!"), std::string::npos) << install.out;
 
     CasinoPlayer earlier;

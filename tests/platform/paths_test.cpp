@@ -14,14 +14,6 @@
 
 namespace {
 
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    names.insert(e.path().filename().string());
-  }
-  return names;
-}
-
 TEST(ResolvePath, MatchesEntriesIgnoringCaseWithEitherSeparator) {
   TempDir dir;
   std::filesystem::create_directories(dir / "Sub/Deeper");
@@ -58,7 +50,7 @@ TEST(ResolvePath, AFileWrittenByAnySpellingIsOneFile) {
   std::filesystem::create_directories(dir / "Sub");
   WriteTextLines(dir.path() + "\\SUB\\Temp.1", {"first"});
   WriteTextLines(dir.path() + "/sub/TEMP.1", {"second"});
-  EXPECT_EQ(Entries(dir / "Sub"), std::set<std::string>{"Temp.1"});
+  EXPECT_EQ(DirectoryEntries(dir / "Sub"), std::set<std::string>{"Temp.1"});
   EXPECT_EQ(ReadFileBytes(dir / "Sub/Temp.1"), "second\r\n");
 }
 

@@ -285,8 +285,7 @@ class KillStorm : public ::testing::Test {
     casino = host + "/ewcasino";
     ASSERT_EQ(RunProgram("wyrmhold", {"--setup", host}, temp.path()).exitCode, 0);
     MakeCharacters();
-    const std::string package = BinDir() + "/../package";
-    ProgramResult install = RunProgram(package + "/quillby", {}, package, "I3" + host + "\r4");
+    ProgramResult install = InstallWithQuillby(host);
     ASSERT_NE(install.out.find("Installation Complete!"), std::string::npos) << install.out;
 
     RecordFile optionsFile(ResolvePath(casino + "/ewcasino.cfg"), 36,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,17 @@ ProgramResult RunWithCaller(const std::string& program, const std::vector<std::s
 // The folder holding the built programs (build/bin).
 std::string BinDir();
 
+// Installs the casino into the host game in `hostDir` with quillby from the
+// installation package (build/package), as a sysop does; quillby's screen is
+// in `out` ("Installation Complete!" when every file went into place).
+ProgramResult InstallWithQuillby(const std::string& hostDir);
+
+// Reads what a non-blocking pipe holds now into `into`; false once the pipe
+// is at its end.
+bool Drain(int fd, std::string& into);
+// Closes `fd` unless it is -1 already, and sets it to -1.
+void CloseFd(int& fd);
+
 // A fresh directory under /tmp, removed with everything in it at the end.
 class TempDir {
  public:
@@ -101,6 +113,19 @@ class ScopedWorkingDirectory {
   std::string previous_;
 };
 
+// Sets an environment variable for the programs a test starts, for as long
+// as it lives.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+};
+
 // The lines, each ended with CR LF, as the DOS-era files and the caller's
 // line carry them.
 std::string Crlf(const std::vector<std::string>& lines);
@@ -112,3 +137,5 @@ std::string LittleEndian(int64_t value, size_t width);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool PathExists(const std::string& path);
+// The names of the entries of a directory.
+std::set<std::string> DirectoryEntries(const std::string& dir);
