@@ -31,7 +31,6 @@
 namespace {
 
 const char kCasinoCommand[] = "call ewcasino.bat info.*";  // quillby's entry
-constexpr size_t kInfoTimeLine = 5;                        // minutes left, from 1
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMessageWaitMs = 10000;
 
@@ -124,14 +123,6 @@ int64_t MinutesUntil(Clock& clock, int64_t timeUpAtMs) {
   return std::max<int64_t>(0, (timeUpAtMs - clock.MonotonicMs() + kMsPerMinute / 2) / kMsPerMinute);
 }
 
-// The minutes the casino handed back in the INFO file, when it did.
-std::optional<int> MinutesHandedBack(const HostGame& game) {
-  std::vector<std::string> info =
-      ReadFirstTextLines(JoinPath(game.hostDir, InfoFileName(game)), kInfoTimeLine);
-  if (info.size() < kInfoTimeLine) return std::nullopt;
-  return RoundToInt32(TextValue(info[kInfoTimeLine - 1]));
-}
-
 // How the caller left, when the module's run shows they are gone.
 std::optional<SessionEnd> GoneAfterModule(int status) {
   SessionEnd end = SessionEndOf(status);
@@ -157,6 +148,8 @@ struct BbsVisit {
   HostLine& line;
   Clock& clock;
   int64_t timeUpAtMs;
+  // The minutes the last module handed back in the INFO file, as it wrote them.
+  std::optional<std::string> minutesLine;
 };
 
 std::optional<AddOnEntry> CasinoEntry(const std::string& hostDir) {
@@ -190,8 +183,11 @@ std::optional<SessionEnd> RunModule(BbsVisit& visit, const AddOnEntry& module,
   // The batch file changes directory as it goes; the host lives in its own.
   if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
   if (std::optional<SessionEnd> gone = GoneAfterModule(status)) return gone;
-  if (std::optional<int> minutes = MinutesHandedBack(game))
-    visit.timeUpAtMs = visit.clock.MonotonicMs() + int64_t{*minutes} * kMsPerMinute;
+  visit.minutesLine = InfoMinutesLine(game);
+  if (visit.minutesLine) {
+    const int32_t minutes = RoundToInt32(TextValue(*visit.minutesLine));
+    visit.timeUpAtMs = visit.clock.MonotonicMs() + int64_t{minutes} * kMsPerMinute;
+  }
   return std::nullopt;
 }
 
@@ -199,7 +195,8 @@ std::optional<SessionEnd> RunModule(BbsVisit& visit, const AddOnEntry& module,
 // session ends (Q included, as kLeft).
 std::variant<AddOnEntry, SessionEnd> MenuChoice(BbsVisit& visit, uint64_t newsBefore) {
   std::vector<AddOnEntry> entries = ReadAddOnList(visit.game.hostDir);
-  visit.line.Send(ReturnText(visit.game, newsBefore) + AddOnListText(entries, "Back to the BBS"));
+  visit.line.Send(ReturnText(visit.game, visit.minutesLine, newsBefore) +
+                  AddOnListText(entries, "Back to the BBS"));
   for (;;) {
     MenuKey typed = visit.line.WaitMenuKey(visit.timeUpAtMs);
     if (typed.end == SessionEnd::kIdle)
@@ -258,7 +255,8 @@ int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) 
     return ExitStatusOf(SessionEnd::kBusy);
   }
   BbsVisit visit{CallersGame(options.hostDir, caller, node, taking.hold->playerNumber()), line,
-                 clock, clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute};
+                 clock, clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute,
+                 std::nullopt};
   if (settings.calendarDays) MarkToday(visit.game, today);
   for (;;) {
     uint64_t newsBefore = 0;

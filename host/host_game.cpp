@@ -191,9 +191,16 @@ uint64_t NewsLogSize(const HostGame& game) {
   return FileSizeOf(JoinPath(game.hostDir, kNewsLog));
 }
 
-std::string ReturnText(const HostGame& game, uint64_t newsSizeBefore) {
+std::optional<std::string> InfoMinutesLine(const HostGame& game) {
+  std::vector<std::string> info =
+      ReadFirstTextLines(JoinPath(game.hostDir, InfoFileName(game)), kInfoTimeLine);
+  if (info.size() < kInfoTimeLine) return std::nullopt;
+  return info[kInfoTimeLine - 1];
+}
+
+std::string ReturnText(const HostGame& game, const std::optional<std::string>& minutesLine,
+                       uint64_t newsSizeBefore) {
   HostPlayerRecord record = ReadPlayer(game);
-  std::vector<std::string> info = ReadTextLines(JoinPath(game.hostDir, InfoFileName(game)));
   std::vector<std::string> news =
       ReadTextLinesFrom(JoinPath(game.hostDir, kNewsLog), newsSizeBefore);
   // The host redraws its own screen over what the module left.
@@ -202,8 +209,7 @@ std::string ReturnText(const HostGame& game, uint64_t newsSizeBefore) {
   text += HostColourText("`2Gold in hand: `$" + IntText(record.goldInHand()) +
                          "   `2Gold in bank: `$" + IntText(record.goldInBank())) +
           "\r\n";
-  if (info.size() >= kInfoTimeLine)
-    text += HostColourText("`2Minutes left: `$" + info[kInfoTimeLine - 1]) + "\r\n";
+  if (minutesLine) text += HostColourText("`2Minutes left: `$" + *minutesLine) + "\r\n";
   if (!news.empty()) {
     text += HostColourText("`2News of the day:") + "\r\n";
     for (const std::string& line : news) text += HostColourText(line) + "\r\n";
@@ -272,6 +278,6 @@ int PlayHostGame(const HostGame& game) {
     if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
     // A caller who has gone is shown nothing more.
     if (CallerGone(SessionEndOf(status))) return status;
-    screen.Print(ReturnText(game, newsBefore));
+    screen.Print(ReturnText(game, InfoMinutesLine(game), newsBefore));
   }
 }

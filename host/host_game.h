@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,16 @@ std::string AddOnListText(const std::vector<AddOnEntry>& entries, const std::str
 // The host's news log's size now: what a visit adds is read from there on.
 uint64_t NewsLogSize(const HostGame& game);
 
+// Line 5 of the node's INFO file, the minutes the module handed back;
+// nothing when the file has fewer lines.
+std::optional<std::string> InfoMinutesLine(const HostGame& game);
+
 // The screen the caller comes back to: the character's purse as player.dat
-// now holds it, the minutes the module handed back in the INFO file, and the
-// news lines the log gained since it was `newsSizeBefore` bytes long.
-std::string ReturnText(const HostGame& game, uint64_t newsSizeBefore);
+// now holds it, the minutes the module handed back (`minutesLine`, as
+// InfoMinutesLine read it), and the news lines the log gained since it was
+// `newsSizeBefore` bytes long.
+std::string ReturnText(const HostGame& game, const std::optional<std::string>& minutesLine,
+                       uint64_t newsSizeBefore);
 
 // A text with every host colour code shown as its ANSI colour; a code the
 // host uses for layout only (such as "`.") shows as nothing.
