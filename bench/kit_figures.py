@@ -62,6 +62,21 @@ def hangup_signal_ms(door, cwd):
     return (time.monotonic() - sent) * 1000.0
 
 
+def writes_after_key(trace, key):
+    """The writes to standard output in an strace log between reading `key` and reading
+    the next key."""
+    counting, count = False, 0
+    with open(trace) as lines:
+        for line in lines:
+            if line.startswith("read(0,"):
+                if counting:
+                    break
+                counting = '"%s"' % key in line
+            elif counting and line.startswith("write(") and not line.startswith("write(2,"):
+                count += 1
+    return count
+
+
 def writes_for_one_screen(door, cwd):
     if shutil.which("strace") is None:
         return None
@@ -76,17 +91,7 @@ def writes_for_one_screen(door, cwd):
     p.stdin.write(b"Q")
     p.stdin.close()
     p.wait()
-    # The writes to standard output between reading "S" and reading the next key.
-    counting, count = False, 0
-    with open(trace) as lines:
-        for line in lines:
-            if line.startswith("read(0,"):
-                if counting:
-                    break
-                counting = '"S"' in line
-            elif counting and line.startswith("write(") and not line.startswith("write(2,"):
-                count += 1
-    return count
+    return writes_after_key(trace, "S")
 
 
 def writes_for_file_display(door, cwd, art):
@@ -105,17 +110,7 @@ def writes_for_file_display(door, cwd, art):
     p.stdin.close()
     p.stdout.read()
     p.wait()
-    # The writes between reading "F" and reading the next key.
-    counting, count = False, 0
-    with open(trace) as lines:
-        for line in lines:
-            if line.startswith("read(0,"):
-                if counting:
-                    break
-                counting = '"F"' in line
-            elif counting and line.startswith("write(") and not line.startswith("write(2,"):
-                count += 1
-    return count
+    return writes_after_key(trace, "F")
 
 
 def polls_while_idle(trace):
