@@ -117,24 +117,29 @@ void EndUnfinishedLine(const std::string& path) {
   close(fd);
 }
 
-// Copies the programs and data files into place; the files that could not
-// be copied, by their names in the package.
-std::vector<std::string> CopyFiles(Utility& utility) {
-  const CasinoConfig& config = utility.config;
-  struct Copy {
-    const char* file;
-    const std::string& destination;
-  };
-  const Copy copies[] = {
+// A package file and the directory it is copied into.
+struct PackageCopy {
+  const char* file;
+  const std::string& destination;
+};
+
+// The programs and data files installation puts into place, in order.
+std::vector<PackageCopy> PackageCopies(const CasinoConfig& config) {
+  return {
       {"vexmoor.exe", config.casinoDir},  {"readme.txt", config.casinoDir},
       {"embrcas.ans", config.casinoDir},  {"zendel.com", config.hostDir},
       {"ewcasino.cfg", config.casinoDir}, {"pelvan.exe", config.casinoDir},
       {"quillby.exe", config.casinoDir},  {"tarnlip.exe", config.casinoDir},
   };
+}
+
+// Copies the files into place; the files that could not be copied, by
+// their names in the package.
+std::vector<std::string> CopyFiles(Utility& utility, const std::vector<PackageCopy>& copies) {
   std::vector<std::string> failed;
   utility.console.Write("Moving Files..");
   bool first = true;
-  for (const Copy& copy : copies) {
+  for (const PackageCopy& copy : copies) {
     if (!first) utility.console.Write("..");
     first = false;
     utility.console.Flush();
@@ -180,7 +185,8 @@ void Install(Utility& utility) {
                   "copy player.dat " + config.casinoDir + " >nul", "cd " + config.casinoDir,
                   "tarnlip %1", "cd " + config.hostDir, "zendel <nul"});
 
-  const std::vector<std::string> failed = CopyFiles(utility);
+  const std::vector<PackageCopy> copies = PackageCopies(config);
+  const std::vector<std::string> failed = CopyFiles(utility, copies);
   if (chdir(ResolvePath(config.casinoDir).c_str()) != 0) EndWithError(console, ConditionOf(errno));
   console.WriteLine("");
   if (!failed.empty()) {
@@ -188,7 +194,8 @@ void Install(Utility& utility) {
     for (const std::string& copy : failed) console.WriteLine("Could not copy " + copy);
     console.WriteLine("");
     console.WriteLine("Installation NOT complete: " + IntText(static_cast<int>(failed.size())) +
-                      " of 8 files were not copied.");
+                      " of " + IntText(static_cast<int>(copies.size())) +
+                      " files were not copied.");
     throw UtilityEnd{1};
   }
   console.WriteLine("");
