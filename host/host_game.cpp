@@ -1,6 +1,5 @@
 #include "host/host_game.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,9 +98,9 @@ class Keyboard {
         key = static_cast<char>(decoded.code);
         return true;
       }
-      int b = ReadByte(keys_.Waiting() ? kSequenceWaitMs : -1);
-      if (b == kEnded) return false;
-      if (b == kTimeout)
+      int b = ReadKeyboardByte(STDIN_FILENO, keys_.Waiting() ? kSequenceWaitMs : -1);
+      if (b == kKeyboardEnded) return false;
+      if (b == kNoKeyboardByte)
         keys_.Quiet();
       else
         keys_.Feed(static_cast<unsigned char>(b));
@@ -112,23 +111,6 @@ class Keyboard {
 
  private:
   static constexpr int kSequenceWaitMs = 50;
-  static constexpr int kEnded = -1;
-  static constexpr int kTimeout = -2;
-
-  static int ReadByte(int timeoutMs) {
-    for (;;) {
-      struct pollfd p {
-        STDIN_FILENO, POLLIN, 0
-      };
-      int ready = poll(&p, 1, timeoutMs);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready == 0) return kTimeout;
-      unsigned char c;
-      ssize_t n = read(STDIN_FILENO, &c, 1);
-      if (n < 0 && errno == EINTR) continue;
-      return n == 1 ? c : kEnded;
-    }
-  }
 
   RawMode raw_;
   KeyDecoder keys_;

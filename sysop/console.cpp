@@ -1,10 +1,8 @@
 #include "sysop/console.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "platform/number_text.h"
@@ -69,20 +67,12 @@ void Console::Flush() {
 // One byte from the keyboard, -1 when none came within `timeoutMs` (-1 waits
 // for as long as it takes). The end of the keyboard's input ends the utility.
 int Console::ReadByte(int timeoutMs) {
-  for (;;) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&p, 1, timeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) return -1;
-    unsigned char b;
-    ssize_t n = read(STDIN_FILENO, &b, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::fputs("quillby: the keyboard input has ended\n", stderr);
-      throw UtilityEnd{1};
-    }
-    return b;
+  const int b = ReadKeyboardByte(STDIN_FILENO, timeoutMs);
+  if (b == kKeyboardEnded) {
+    std::fputs("quillby: the keyboard input has ended\n", stderr);
+    throw UtilityEnd{1};
   }
+  return b;
 }
 
 std::string Console::ReadKey() {

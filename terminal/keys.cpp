@@ -1,6 +1,10 @@
 #include "terminal/keys.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -29,6 +33,21 @@ int ScanCode(std::string_view sequence) {
   for (const auto& entry : kKeys)
     if (key == entry.text) return entry.scan;
   return 0;
+}
+
+int ReadKeyboardByte(int fd, int timeoutMs) {
+  for (;;) {
+    struct pollfd p {
+      fd, POLLIN, 0
+    };
+    const int ready = poll(&p, 1, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return kNoKeyboardByte;
+    unsigned char c;
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    return n == 1 ? c : kKeyboardEnded;
+  }
 }
 
 void KeyDecoder::Add(Key::Kind kind, unsigned char code) {

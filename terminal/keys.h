@@ -58,6 +58,14 @@ class KeyDecoder {
   bool lastWasCr_ = false;
 };
 
+// One byte from a keyboard read directly (`fd`, a terminal or a stream),
+// waiting at most `timeoutMs` (-1: as long as it takes): the byte,
+// kNoKeyboardByte when none came in time, or kKeyboardEnded at the end of
+// the input (or on a read error). A signal does not end the wait.
+constexpr int kNoKeyboardByte = -1;
+constexpr int kKeyboardEnded = -2;
+int ReadKeyboardByte(int fd, int timeoutMs);
+
 // The PC scan code of a terminal key sequence (its parameters and final
 // byte, as after ESC [ or ESC O), or 0 for a sequence the PC keyboard lacks.
 int ScanCode(std::string_view parametersAndFinal);
