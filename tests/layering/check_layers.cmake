@@ -15,7 +15,7 @@ set(allowed_door door kit shared platform)
 set(allowed_bridge bridge shared platform)
 set(allowed_casino casino door kit shared platform)
 set(allowed_launcher launcher door kit shared platform)
-set(allowed_sysop sysop kit terminal shared platform)
+set(allowed_sysop sysop terminal shared platform)
 set(allowed_host host door kit terminal shared platform)
 set(allowed_package package platform)
 
