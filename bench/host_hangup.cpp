@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "tests/support/bbs_drop_files.h"
 #include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
 
@@ -50,15 +51,8 @@ int main(int argc, char** argv) {
   const std::string host = temp / "wyrm";
   if (RunProgram("wyrmhold", {"--setup", host}, temp.path()).exitCode != 0) return 1;
   InstallWithQuillby(host);
-  std::vector<std::string> doorSys(52, "0");
-  doorSys[0] = "COM1:";
-  doorSys[3] = "1";
-  doorSys[9] = "Tobble";
-  doorSys[18] = "60";
-  doorSys[19] = "GR";
-  WriteFileBytes(temp / "DOOR.SYS", Crlf(doorSys));
-  WriteFileBytes(temp / "door32.sys",
-                 Crlf({"2", "5", "38400", "bench", "1", "Tobble", "", "10", "60", "1", "1"}));
+  WriteFileBytes(temp / "DOOR.SYS", Crlf(DoorSys("COM1:", "1", "Tobble", "60", "GR", "")));
+  WriteFileBytes(temp / "door32.sys", Crlf(Door32Sys("2", "5", "Tobble", "", "1", "60")));
 
   const Protocol protocols[] = {
       {"SIGHUP to the host (Synchronet, ENiGMA)", LineCaller::Kind::kPty, "DOOR.SYS",

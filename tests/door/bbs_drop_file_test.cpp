@@ -9,16 +9,10 @@
 #include <vector>
 
 #include "platform/file_error.h"
+#include "tests/support/bbs_drop_files.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-std::vector<std::string> Door32(const std::string& commType, const std::string& handle,
-                                const std::string& realName, const std::string& alias,
-                                const std::string& emulation, const std::string& node = "1") {
-  return {commType, handle, "38400", "Board 1.0", "7", realName,
-          alias,    "50",   "45",    emulation,   node};
-}
 
 TEST(ReadDoor32Sys, TakesTheLineTheNameAndTheTerminal) {
   const struct {
@@ -29,15 +23,16 @@ TEST(ReadDoor32Sys, TakesTheLineTheNameAndTheTerminal) {
     TerminalMode graphics;
     std::optional<int> node;
   } cases[] = {
-      {Door32("2", "7", "Ada Lovelace", "Countess", "1", "3"), CallerLineKind::kSocket, 7,
-       "Countess", TerminalMode::kAnsi, 3},
-      {Door32("0", "0", "Ada Lovelace", "  ", "0"), CallerLineKind::kLocal, -1, "Ada Lovelace",
-       TerminalMode::kPlain, 1},
-      {Door32("1", "3", "Ada Lovelace", "Ada", "2", "12"), CallerLineKind::kStreams, -1, "Ada",
-       TerminalMode::kAvatar, 12},
-      {Door32("2", " 0 ", "Bob", "", "3", "x"), CallerLineKind::kSocket, 0, "Bob",
+      {Door32Sys("2", "7", "Ada Lovelace", "Countess", "3"), CallerLineKind::kSocket, 7, "Countess",
+       TerminalMode::kAnsi, 3},
+      {Door32Sys("0", "0", "Ada Lovelace", "  ", "1", "45", "0"), CallerLineKind::kLocal, -1,
+       "Ada Lovelace", TerminalMode::kPlain, 1},
+      {Door32Sys("1", "3", "Ada Lovelace", "Ada", "12", "45", "2"), CallerLineKind::kStreams, -1,
+       "Ada", TerminalMode::kAvatar, 12},
+      {Door32Sys("2", " 0 ", "Bob", "", "x", "45", "3"), CallerLineKind::kSocket, 0, "Bob",
        TerminalMode::kAnsi, std::nullopt},  // RIP takes ANSI; a node that is no number
-      {Door32("2", "4", "Bob", "", "4"), CallerLineKind::kSocket, 4, "Bob", TerminalMode::kAnsi, 1},
+      {Door32Sys("2", "4", "Bob", "", "1", "45", "4"), CallerLineKind::kSocket, 4, "Bob",
+       TerminalMode::kAnsi, 1},
   };
   for (const auto& c : cases) {
     BbsCaller caller = ReadDoor32Sys(c.lines, "door32.sys");
@@ -56,32 +51,16 @@ TEST(ReadDoor32Sys, TakesTheLineTheNameAndTheTerminal) {
 }
 
 TEST(ReadDoor32Sys, RefusesAShortFileAndATelnetLineWithoutAHandle) {
-  std::vector<std::string> lines = Door32("2", "7", "Ada", "", "1");
+  std::vector<std::string> lines = Door32Sys("2", "7", "Ada", "", "1");
   lines.pop_back();
   EXPECT_THROW(ReadDoor32Sys(lines, "door32.sys"), FileError);
-  EXPECT_THROW(ReadDoor32Sys(Door32("2", "", "Ada", "", "1"), "door32.sys"), FileError);
-  EXPECT_THROW(ReadDoor32Sys(Door32("2", "-1", "Ada", "", "1"), "door32.sys"), FileError);
-}
-
-// DOOR.SYS of 52 lines, as current boards write it: line 4 the node, line 10
-// the real name, line 36 the alias.
-std::vector<std::string> DoorSys52(const std::string& realName, const std::string& alias) {
-  std::vector<std::string> lines(52, "0");
-  lines[0] = "COM1:";
-  lines[1] = "38400";
-  lines[3] = "4";
-  lines[9] = realName;
-  lines[18] = "33";
-  lines[19] = "GR";
-  lines[35] = alias;
-  return lines;
+  EXPECT_THROW(ReadDoor32Sys(Door32Sys("2", "", "Ada", "", "1"), "door32.sys"), FileError);
+  EXPECT_THROW(ReadDoor32Sys(Door32Sys("2", "-1", "Ada", "", "1"), "door32.sys"), FileError);
 }
 
 TEST(ReadBbsDropFile, ReadsEachTypeByItsOwnName) {
   TempDir dir;
-  std::vector<std::string> shortDoorSys = DoorSys52("JANE DOE", "");
-  shortDoorSys.resize(31);
-  shortDoorSys[19] = "NG";
+  std::vector<std::string> shortDoorSys = DoorSys("COM1:", "4", "JANE DOE", "33", "NG", "", 31);
   std::vector<std::string> dorinfo = {"Board",   "Sys",  "Op", "COM0", "0 BAUD", "0", "MORGANA",
                                       "THE RED", "Town", "1",  "10",   "25",     "-1"};
   std::vector<std::string> chain(32, "0");
@@ -101,13 +80,13 @@ TEST(ReadBbsDropFile, ReadsEachTypeByItsOwnName) {
     int minutes;
     std::optional<int> node;
   } cases[] = {
-      {"DOOR.SYS", DoorSys52("Jane Doe", "Lady Jane"), "Lady Jane", CallerLineKind::kStreams,
-       TerminalMode::kAnsi, 33, 4},
+      {"DOOR.SYS", DoorSys("COM1:", "4", "Jane Doe", "33", "GR", "Lady Jane"), "Lady Jane",
+       CallerLineKind::kStreams, TerminalMode::kAnsi, 33, 4},
       {"door.sys", shortDoorSys, "JANE DOE", CallerLineKind::kStreams, TerminalMode::kPlain, 33, 4},
       {"dorinfo3.def", dorinfo, "MORGANA THE RED", CallerLineKind::kLocal, TerminalMode::kAnsi, 25,
        3},
       {"CHAIN.TXT", chain, "Tobble", CallerLineKind::kStreams, TerminalMode::kAnsi, 29, 6},
-      {"Door32.Sys", Door32("0", "0", "Real Name", "Handle", "1", "9"), "Handle",
+      {"Door32.Sys", Door32Sys("0", "0", "Real Name", "Handle", "9"), "Handle",
        CallerLineKind::kLocal, TerminalMode::kAnsi, 45, 9},
   };
   for (const auto& c : cases) {
@@ -126,9 +105,9 @@ TEST(ReadBbsDropFile, ReadsEachTypeByItsOwnName) {
 TEST(ReadBbsDropFile, RefusesMissingUnknownAndShortFiles) {
   TempDir dir;
   EXPECT_THROW(ReadBbsDropFile(dir / "DOOR.SYS"), FileError);
-  WriteFileBytes(dir / "USER.TXT", Crlf(DoorSys52("Jane", "")));
+  WriteFileBytes(dir / "USER.TXT", Crlf(DoorSys("COM1:", "4", "Jane", "33", "GR", "")));
   EXPECT_THROW(ReadBbsDropFile(dir / "USER.TXT"), FileError);
-  std::vector<std::string> lines = DoorSys52("Jane", "");
+  std::vector<std::string> lines = DoorSys("COM1:", "4", "Jane", "33", "GR", "");
   lines.resize(19);
   WriteFileBytes(dir / "DOOR.SYS", Crlf(lines));
   EXPECT_THROW(ReadBbsDropFile(dir / "DOOR.SYS"), FileError);

@@ -24,32 +24,11 @@
 #include "shared/layouts.h"
 #include "terminal/line_options.h"
 #include "tests/host/telnet_caller.h"
+#include "tests/support/bbs_drop_files.h"
 #include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-std::vector<std::string> Door32(const std::string& commType, const std::string& handle,
-                                const std::string& realName, const std::string& alias,
-                                const std::string& node, const std::string& minutes = "45") {
-  return {commType, handle, "38400", "Board 1.0", "3", realName, alias, "50", minutes, "1", node};
-}
-
-// DOOR.SYS as current boards write it (52 lines), or its short form.
-std::vector<std::string> DoorSys(const std::string& port, const std::string& node,
-                                 const std::string& realName, const std::string& minutes,
-                                 const std::string& graphics, const std::string& alias,
-                                 size_t lines = 52) {
-  std::vector<std::string> file = {
-      port,     "38400",  "8",   node,   "38400",    "Y",    "Y",        "Y",        "Y",
-      realName, "Town",   "555", "555",  "secret",   "50",   "10",       "01/01/99", "2700",
-      minutes,  graphics, "25",  "N",    "1",        "1",    "12/31/99", "7",        "X",
-      "0",      "0",      "0",   "9999", "01/01/70", "/bbs", "/bbs",     "Sysop",    alias,
-      "00:00",  "Y",      "Y",   "Y",    "7",        "0",    "01/01/99", "00:00",    "00:00",
-      "99",     "0",      "0",   "0",    "none",     "0",    "0"};
-  file.resize(lines);
-  return file;
-}
 
 class DoorModeTest : public ::testing::Test {
  protected:
@@ -143,7 +122,7 @@ TEST_F(DoorModeTest, DropFilesAsBoardsWriteThem) {
       {"DORINFO1.DEF", dorinfo, {}, 1, {"2", "2", "30", "Tobble", "TOBBLE", "", "COM1"}},
       {"chain.txt", chain, {}, 4, {"4", "2", "29", "Nora Newcomer", "Nora", "Smith", "COM1"}},
       {"door32.sys",
-       Door32("1", "0", "Aldric", "", "5", "15"),
+       Door32Sys("1", "0", "Aldric", "", "5", "15"),
        {"--node", "6"},
        6,
        {"3", "2", "15", "`9Aldric", "Aldric", "", "COM1"}},
@@ -178,7 +157,7 @@ TEST_F(DoorModeTest, DropFilesAsBoardsWriteThem) {
 TEST_F(DoorModeTest, TheCalendarDayReachesTheCharacter) {
   InstallProbe();
   WriteFileBytes(host + "/wyrmhold.ini", "");
-  std::string drop = DropFile("door32.sys", Door32("1", "0", "Tobble", "", "1"));
+  std::string drop = DropFile("door32.sys", Door32Sys("1", "0", "Tobble", "", "1"));
   ASSERT_EQ(LeaveAtTheMenu({host, "--dropfile", drop}).exitCode, 0);
   RecordFile players(host + "/player.dat", host_player_layout::kSize);
   EXPECT_EQ(HostPlayerRecord(players.Read(2)).dayMarker(), CalendarDayMarker(std::time(nullptr)));
@@ -192,7 +171,7 @@ TEST_F(DoorModeTest, RefusesWhatItCannotRun) {
     const char* said;
   } cases[] = {
       {{host, "--dropfile", temp / "DOOR.SYS"}, "DOOR.SYS"},
-      {{host, "--dropfile", DropFile("DOOR32.SYS", Door32("1", "0", "  ", "", "1"))},
+      {{host, "--dropfile", DropFile("DOOR32.SYS", Door32Sys("1", "0", "  ", "", "1"))},
        "names no caller"},
   };
   for (const auto& c : cases) {
@@ -205,7 +184,7 @@ TEST_F(DoorModeTest, RefusesWhatItCannotRun) {
   WriteFileBytes(host + "/3rdparty.dat", "call fish.bat info.*\r\n`3Fishing\r\n");
   const std::string players = ReadFileBytes(host + "/player.dat");
   ProgramResult r = RunProgram(
-      "wyrmhold", {host, "--dropfile", DropFile("door32.sys", Door32("1", "0", "Bob", "", "1"))},
+      "wyrmhold", {host, "--dropfile", DropFile("door32.sys", Door32Sys("1", "0", "Bob", "", "1"))},
       temp.path(), "q");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("the casino is not installed"), std::string::npos) << r.err;
@@ -225,15 +204,15 @@ TEST_F(DoorModeTest, TheLineTheDropFileNames) {
     const char* port;
     const char* said;
   } cases[] = {
-      {Door32("2", "5", "Bob", "", "1"), LineCaller::Kind::kSocket, 5, "[1]", "COM1", ""},
+      {Door32Sys("2", "5", "Bob", "", "1"), LineCaller::Kind::kSocket, 5, "[1]", "COM1", ""},
       // A socket number of the board's own process: the socket is on the
       // standard streams, or the line is a pty there.
-      {Door32("2", "9", "Bob", "", "1"), LineCaller::Kind::kSocket, 0, "[1]", "COM1",
+      {Door32Sys("2", "9", "Bob", "", "1"), LineCaller::Kind::kSocket, 0, "[1]", "COM1",
        "socket handle 9 of the drop file is no open socket"},
-      {Door32("2", "9", "Bob", "", "1"), LineCaller::Kind::kPty, 0, "[]", "COM1",
+      {Door32Sys("2", "9", "Bob", "", "1"), LineCaller::Kind::kPty, 0, "[]", "COM1",
        "socket handle 9 of the drop file is no open socket"},
-      {Door32("1", "0", "Bob", "", "1"), LineCaller::Kind::kPty, 0, "[]", "COM1", ""},
-      {Door32("0", "0", "Bob", "", "1"), LineCaller::Kind::kPty, 0, "[]", "COM0", ""},
+      {Door32Sys("1", "0", "Bob", "", "1"), LineCaller::Kind::kPty, 0, "[]", "COM1", ""},
+      {Door32Sys("0", "0", "Bob", "", "1"), LineCaller::Kind::kPty, 0, "[]", "COM0", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.door32[0] + " " + c.door32[1]);
@@ -252,7 +231,7 @@ TEST_F(DoorModeTest, TheLineTheDropFileNames) {
 // left in its normal modes.
 TEST_F(DoorModeTest, TheTerminalIsRestoredOnEverySignal) {
   InstallProbe();
-  const std::string drop = DropFile("door32.sys", Door32("0", "0", "Bob", "", "1"));
+  const std::string drop = DropFile("door32.sys", Door32Sys("0", "0", "Bob", "", "1"));
   const struct {
     int signo;
     int status;
@@ -271,8 +250,8 @@ TEST_F(DoorModeTest, TheTerminalIsRestoredOnEverySignal) {
 
 TEST_F(DoorModeTest, TwoNodesOneCharacter) {
   InstallProbe();
-  const std::string nodeOne = DropFile("door32.sys", Door32("1", "0", "Tobble", "", "1"), "n1");
-  const std::string nodeTwo = DropFile("door32.sys", Door32("1", "0", "TOBBLE", "", "2"), "n2");
+  const std::string nodeOne = DropFile("door32.sys", Door32Sys("1", "0", "Tobble", "", "1"), "n1");
+  const std::string nodeTwo = DropFile("door32.sys", Door32Sys("1", "0", "TOBBLE", "", "2"), "n2");
   {
     LineCaller playing(LineCaller::Kind::kPipes, "wyrmhold", {host, "--dropfile", nodeOne},
                        temp.path());
@@ -307,7 +286,7 @@ TEST_F(DoorModeTest, TwoNodesOneCharacter) {
 TEST_F(DoorModeTest, TheDoorsEndDecides) {
   WriteFileBytes(host + "/zendel", ReadFileBytes(BinDir() + "/zendel"));
   chmod((host + "/zendel").c_str(), 0755);
-  const std::string drop = DropFile("door32.sys", Door32("1", "0", "Tobble", "", "1"));
+  const std::string drop = DropFile("door32.sys", Door32Sys("1", "0", "Tobble", "", "1"));
   const struct {
     int doorStatus;
     int hostStatus;
@@ -462,7 +441,8 @@ TEST_F(DoorVisitTest, OverADoor32Socket) {
   using namespace std::string_literals;
   const std::string windowSize = "\xff\xfa\x1f\x00\x51\x00\x19\xff\xf0"s;
   const std::string willNaws = "\xff\xfb\x1f"s;
-  std::string drop = DropFile("door32.sys", Door32("2", "5", "Jane Doe", "Morgana the Red", "3"));
+  std::string drop =
+      DropFile("door32.sys", Door32Sys("2", "5", "Jane Doe", "Morgana the Red", "3"));
   LineCaller caller(LineCaller::Kind::kSocket, "wyrmhold", {host, "--dropfile", drop}, temp.path(),
                     5);
   ASSERT_TRUE(caller.WaitFor("\xff\xfb\x01")) << caller.output();  // the door echoes
@@ -630,7 +610,7 @@ TEST_F(DoorVisitTest, CallersOfSeparateAccountsShareTheGameThroughItsGroup) {
   } callers[] = {{64001, "Alice", 0}, {64002, "Bob", 1}, {64001, "Alice", 0}};
   for (const auto& c : callers) {
     SCOPED_TRACE(c.name);
-    const std::string drop = DropFile("door32.sys", Door32("1", "0", c.name, c.name, "1"));
+    const std::string drop = DropFile("door32.sys", Door32Sys("1", "0", c.name, c.name, "1"));
     LineCaller caller(LineCaller::Kind::kPipes, "/usr/bin/setpriv",
                       {"--reuid=" + std::to_string(c.account), "--regid=" + std::to_string(game),
                        "--clear-groups", BinDir() + "/wyrmhold", host, "--dropfile", drop},
