@@ -7,6 +7,7 @@
 
 #include "door/door_call.h"
 #include "platform/file_error.h"
+#include "platform/file_modes.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/record_lock.h"
@@ -85,7 +86,7 @@ CharacterTaking CharacterTaking::Take(const std::string& hostDir, const std::str
                                       const HostSettings& settings,
                                       std::optional<uint16_t> newDayMarker) {
   const std::string lockPath = ResolvePath(JoinPath(hostDir, kLockFile));
-  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kNewFileMode);
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
   if (fd < 0) throw FileError("open", lockPath, errno);
   CharacterTaking taking;
   try {

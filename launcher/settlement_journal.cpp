@@ -246,7 +246,7 @@ std::optional<SettlementJournal> ReadJournal(int recordNumber) {
 }
 
 void WriteJournal(int recordNumber, const SettlementJournal& journal) {
-  AppendTextLines(JournalName(recordNumber), JournalLines(journal));
+  AppendTextLines(JournalName(recordNumber), JournalLines(journal), kPrivateFileMode);
 }
 
 void RemoveJournal(int recordNumber) {

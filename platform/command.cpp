@@ -173,7 +173,7 @@ void BuiltInMessage(const Redirection& redirection, const std::string& text) {
 int CopyContents(const std::string& from, const std::string& to, mode_t mode) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
   if (out < 0) {
     int error = errno;
     close(in);
@@ -236,7 +236,15 @@ int Copy(const std::vector<std::string>& args, const Redirection& redirection) {
     BuiltInMessage(redirection, "File cannot be copied onto itself - " + args[0]);
     return 1;
   }
-  if (int error = CopyContents(source, target, sourceStat.st_mode & 0777); error != 0) {
+  // Never writable by others, whatever the source allowed.
+  const mode_t mode = sourceStat.st_mode & 0777 & ~static_cast<mode_t>(S_IWOTH);
+  if (int error = CopyContents(source, target, mode); error != 0) {
+    if (error == ELOOP) {
+      // Not hidden by ">nul": someone put a link where the copy goes.
+      std::fprintf(stderr, "Cannot copy %s to %s: a symbolic link is in its place; not followed\n",
+                   args[0].c_str(), args[1].c_str());
+      return 1;
+    }
     BuiltInMessage(redirection,
                    "Cannot copy " + args[0] + " to " + args[1] + ": " + std::strerror(error));
     return 1;

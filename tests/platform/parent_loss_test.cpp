@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -28,10 +27,15 @@ namespace {
 // True once `pid` has ended (a zombie or gone): its children have been
 // handed to their new parent by then.
 bool HasEnded(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  size_t close = text.rfind(')');
-  return close == std::string::npos || text.substr(close + 2, 1) == "Z";
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char text[512];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return true;  // reaped as it was read
+  const std::string stat(text, static_cast<size_t>(n));
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
 }
 
 // Waits at the gate in `dir` for the child to arrive, kills its parent with
