@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 
 #include "door/door_call.h"
 #include "platform/file_error.h"
@@ -29,9 +31,11 @@ bool IsControl(char c) {
   return u < 32 || u == 127;
 }
 
-// One byte of the lock file, taken or given back; `wait` blocks until it is free.
+// One byte of the lock file, taken or given back; `wait` waits for it for at
+// most kLockPatience.
 bool LockByte(int fd, off_t byte, short type, bool wait) {
-  return LockRegion(fd, kLockFile, byte, 1, type, wait);
+  return LockRegion(fd, kLockFile, byte, 1, type,
+                    wait ? kLockPatience : std::chrono::milliseconds::zero());
 }
 
 }  // namespace
@@ -90,7 +94,14 @@ CharacterTaking CharacterTaking::Take(const std::string& hostDir, const std::str
   if (fd < 0) throw FileError("open", lockPath, errno);
   CharacterTaking taking;
   try {
-    LockByte(fd, kListByte, F_WRLCK, true);
+    if (!LockByte(fd, kListByte, F_WRLCK, true)) {
+      // Held past all patience: the caller is told busy, as for a character in use.
+      std::fprintf(stderr, "%s: the character list stayed locked by another process; busy\n",
+                   lockPath.c_str());
+      close(fd);
+      taking.name = NewCharacterName(callerName);
+      return taking;
+    }
     RecordFile players(JoinPath(hostDir, kPlayerFile), L::kSize);
     const std::string wanted = NewCharacterName(callerName);
     const int64_t count = players.RecordCount();

@@ -500,6 +500,8 @@ void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {
   std::optional<RecordLock> lock =
       RecordLock::TryLock(kPlayers, (state.recordNumber - 1) * kRecordSize, kRecordSize);
   if (!lock) {
+    Report("record " + IntText(state.recordNumber) + " of " + kPlayers +
+           " is locked by another process; busy");
     LogUnchanged(state.journal, RecordAsItStands(state), SessionEnd::kBusy, clock);
     Refuse(kit, kCharacterBusy, SessionEnd::kBusy);
   }

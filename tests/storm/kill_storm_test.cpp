@@ -79,6 +79,15 @@ constexpr int kTicketPrice = 10;
 constexpr int kVisitDeadlineMs = 60000;
 
 const char kBusy[] = "Your character is already in the casino on another node.";
+
+// The launcher's line on standard error for a record another node holds.
+bool IsBusyLine(const std::string& errors) {
+  const std::string head = "tarnlip: record ";
+  const std::string tail = " of casino.ply is locked by another process; busy\n";
+  return errors.size() > head.size() + tail.size() && errors.compare(0, head.size(), head) == 0 &&
+         errors.compare(errors.size() - tail.size(), tail.size(), tail) == 0 &&
+         errors.find('\n') == errors.size() - 1;
+}
 // The host's list asks this; it echoes the entry the caller picks.
 const char kHostChoice[] = "Your choice: ";
 // The launcher's other refusals: none may happen in the storm.
@@ -493,7 +502,9 @@ class KillStorm : public ::testing::Test {
       ++figures.stalls;
       if (!faulted) Finding(what + ": the caller found nothing to answer: ..." + Tail(run.screen));
     }
-    if (!faulted && !run.errors.empty())
+    // A visit refused as busy says so on standard error, once, and nothing more.
+    const bool busy = run.screen.find(kBusy) != std::string::npos;
+    if (!faulted && !run.errors.empty() && !(busy && IsBusyLine(run.errors)))
       Finding(what + ": a clean visit reported on standard error: " + run.errors);
   }
 
