@@ -63,3 +63,7 @@ void HostPlayerRecord::setHostName(const std::string& name) {
   bytes_[L::kHostName] = static_cast<uint8_t>(length);
   for (size_t i = 0; i < length; ++i) bytes_[L::kHostName + 1 + i] = static_cast<uint8_t>(name[i]);
 }
+
+std::optional<RecordLock> LockHostRecord(const std::string& playerPath, int64_t index) {
+  return RecordLock::TryLock(playerPath, index * L::kSize, L::kSize, kLockPatience);
+}

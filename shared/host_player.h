@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/record_file.h"
+#include "platform/record_lock.h"
 
 class HostPlayerRecord {
  public:
@@ -35,3 +37,10 @@ class HostPlayerRecord {
  private:
   Bytes bytes_;
 };
+
+// The lock on record `index` of player.dat at `playerPath` (its own bytes)
+// that every read-modify-write of the record holds, so that the host's day
+// marker and the bridge's gold never overwrite each other: taken just before
+// the record is read, given back once it is written. Waits for at most
+// kLockPatience; empty when another process held it all that time.
+std::optional<RecordLock> LockHostRecord(const std::string& playerPath, int64_t index);
