@@ -37,6 +37,17 @@ class DoorModeTest : public ::testing::Test {
     casino = host + "/ewcasino";
     SetUpHostGame(host);
     WriteFileBytes(host + "/wyrmhold.ini", "day_marker = keep\r\n");
+    // The demo's colour-coded characters as a BBS would have made them: a
+    // BBS user's name is plain, and only letter case may differ.
+    RenameCharacter(1, "Morgana the Red");
+    RenameCharacter(3, "Aldric");
+  }
+
+  void RenameCharacter(int player, const std::string& name) {
+    RecordFile players(host + "/player.dat", host_player_layout::kSize);
+    HostPlayerRecord record(players.Read(player));
+    record.setHostName(name);
+    players.Write(player, record.bytes());
   }
 
   // In place of the casino, a batch file that keeps the drop file it was
@@ -113,7 +124,7 @@ TEST_F(DoorModeTest, DropFilesAsBoardsWriteThem) {
        DoorSys("COM1:", "2", "Jane Doe", "45", "GR", "morgana THE RED"),
        {},
        2,
-       {"1", "2", "45", "`@Morgana`2 the Red", "Jane", "Doe", "COM1"}},
+       {"1", "2", "45", "Morgana the Red", "Jane", "Doe", "COM1"}},
       {"door.sys",
        DoorSys("COM0:", "3", "SIR RODERICK", "20", "NG", "", 31),
        {},
@@ -125,7 +136,7 @@ TEST_F(DoorModeTest, DropFilesAsBoardsWriteThem) {
        Door32Sys("1", "0", "Aldric", "", "5", "15"),
        {"--node", "6"},
        6,
-       {"3", "2", "15", "`9Aldric", "Aldric", "", "COM1"}},
+       {"3", "2", "15", "Aldric", "Aldric", "", "COM1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
