@@ -13,6 +13,7 @@
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"
+#include "terminal/charset_probe.h"
 #include "terminal/cp437.h"
 #include "terminal/cursor_tracker.h"
 #include "terminal/keys.h"
@@ -568,7 +569,6 @@ void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settin
   } else {
     s.line = s.given ? std::move(s.given) : OpenStreamLine(STDIN_FILENO, STDOUT_FILENO);
     s.in.keys = KeyDecoder(KeyPolicy{false});
-    if (s.options.utf8) s.out.utf8.emplace(readsAvatar);
     if (s.options.telnet) s.telnet = std::make_unique<TelnetCodec>(s.out.pending);
   }
   InstallSessionSignals();
@@ -579,6 +579,10 @@ void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settin
   s.watch.grantedTicks = minutes * 1092 - 18;
   s.setUp = true;
   if (s.telnet) s.telnet->Negotiate();
+  if (!s.local) {
+    if (s.options.probeCharset) ProbeCallerCharset();
+    if (s.options.utf8) s.out.utf8.emplace(readsAvatar);
+  }
   if (s.local) {
     EmitLocal("\x1b[0m\x1b[2J");
     if (StatusShown()) EmitLocal(ScrollRegion());
@@ -586,6 +590,42 @@ void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settin
     DrawStatusLine();
   }
   CheckTime();
+}
+
+// The probe's bytes go out as they are, before any UTF-8 translation; keys
+// the caller typed meanwhile are kept for the first key wait.
+void DoorKit::ProbeCallerCharset() {
+  State& s = *state_;
+  ProbeLine probe;
+  probe.send = [&](std::string_view bytes) {
+    if (s.telnet)
+      s.telnet->Send(bytes);
+    else
+      s.out.pending.append(bytes);
+    Flush(FlushMode::kBounded);
+  };
+  probe.nextByte = [&](int64_t untilMs) {
+    while (!s.watch.inputEnded && !HangupSignalled()) {
+      int64_t now = s.clock.MonotonicMs();
+      if (now >= untilMs) break;
+      if (!s.line->Wait(untilMs - now, true, false, true).input) continue;
+      int c = s.line->ReadByte();
+      if (c == CallerLine::kNoByte) continue;
+      if (c == CallerLine::kEndOfInput) {
+        s.watch.inputEnded = true;  // the first key wait ends the session
+        break;
+      }
+      unsigned char byte = static_cast<unsigned char>(c);
+      if (!s.telnet || s.telnet->Receive(byte, byte)) return static_cast<int>(byte);
+    }
+    return -1;
+  };
+  ProbeResult result = ProbeCharset(s.clock, probe);
+  s.options.utf8 = result.charset == Charset::kUtf8;
+  s.options.probeCharset = false;
+  PutCharsetInEnvironment(result.charset);
+  for (char c : result.typed) s.in.keys.Feed(static_cast<unsigned char>(c));
+  s.in.lastByteMs = s.clock.MonotonicMs();
 }
 
 void DoorKit::DoorSetOption(int slot, int value) {
