@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "kit/mode_form.h"
 #include "kit/render.h"
 #include "kit/session_signals.h"
 #include "platform/command.h"
@@ -15,7 +16,6 @@
 #include "platform/text_file.h"
 #include "terminal/charset_probe.h"
 #include "terminal/cp437.h"
-#include "terminal/cursor_tracker.h"
 #include "terminal/keys.h"
 #include "terminal/telnet.h"
 
@@ -49,7 +49,7 @@ char Upper(char c) {
 struct DoorKit::Output {
   TerminalMode mode = TerminalMode::kAnsi;
   Attribute color;
-  CursorTracker tracker;
+  ModeForm form;  // the bytes in the mode's form, and where the cursor stands
   // The local screen, and a UTF-8 caller, see code page 437 as UTF-8.
   std::optional<Utf8Screen> utf8;
   std::string pending;
@@ -139,9 +139,12 @@ bool DoorKit::StatusShown() const {
 // ---- output ----------------------------------------------------------------
 
 void DoorKit::Emit(std::string_view bytes) {
+  SendFormed(state_->out.form.Translate(bytes));
+}
+
+void DoorKit::SendFormed(std::string_view bytes) {
   State& s = *state_;
   Output& o = s.out;
-  o.tracker.Follow(bytes);
   if (Target() == nullptr) return;
   if (s.local) {
     o.pending += o.utf8->Translate(bytes);
@@ -401,6 +404,7 @@ void DoorKit::Restore() {
     // DoorExit has just cleared the screen.
     EmitLocal(s.ended ? "\x1b[r\x1b[0m" : "\x1b[r\x1b[0m\x1b[25;1H\r\n");
   }
+  SendFormed(s.out.form.Finish());
   Flush(FlushMode::kEnding);
   if (s.line) s.line->Suspend();
   if (s.console) s.console->Suspend();
@@ -572,8 +576,10 @@ void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settin
     if (s.options.telnet) s.telnet = std::make_unique<TelnetCodec>(s.out.pending);
   }
   InstallSessionSignals();
-  s.out.tracker = CursorTracker(std::clamp<int>(Setting(DoorSetting::kTextRows), 1, 25),
-                                s.out.mode == TerminalMode::kAvatar);
+  // The door's texts are written for ANSI terminals; a form feed in them is
+  // sent as the ANSI clear.
+  s.out.form = ModeForm(s.out.mode, !s.local && s.out.mode == TerminalMode::kAnsi,
+                        std::clamp<int>(Setting(DoorSetting::kTextRows), 1, 25));
   int64_t minutes = RoundToInt32(TextValue(Message(DoorMessage::kMinutesLeft)));
   s.watch.startTicks = s.clock.Ticks();
   s.watch.grantedTicks = minutes * 1092 - 18;
@@ -650,7 +656,7 @@ void DoorKit::DoorPrintLine(std::string_view text) {
 }
 
 void DoorKit::DoorLocate(int row, int column) {
-  Emit(LocateBytes(state_->out.mode, state_->out.tracker.cursor(), row, column));
+  Emit(LocateBytes(state_->out.mode, state_->out.form.cursor(), row, column));
 }
 
 void DoorKit::DoorColor(int foreground, int background) {
@@ -661,11 +667,11 @@ void DoorKit::DoorClearScreen() {
   Output& o = state_->out;
   Emit(ClearScreenBytes(o.mode));
   if (o.mode == TerminalMode::kAnsi) o.color = Attribute{};
-  o.tracker.Home();
+  o.form.Home();
 }
 
 std::string DoorKit::DoorCenter(std::string_view text) {
-  return CenterPrefix(state_->out.mode, state_->out.tracker.cursor().row, text.size()) +
+  return CenterPrefix(state_->out.mode, state_->out.form.cursor().row, text.size()) +
          std::string(text);
 }
 
@@ -867,7 +873,7 @@ void DoorKit::DosShell() {
   if (StatusShown()) EmitLocal(ScrollRegion());
   DrawStatusLine();
   EmitLocal("\x1b[1;1H");
-  s.out.tracker.Home();
+  s.out.form.Home();
   RestartIdleWait();
   DoorPrintLine("\r\n" + Message(DoorMessage::kShellReturn) + "\r\n");
 }

@@ -91,9 +91,11 @@ class DoorKit {
   // (gives up after a second).
   enum class FlushMode { kSupervised, kBounded, kEnding };
 
-  // Output: to the caller (and the local screen's view of it), to the local
-  // screen only, and out of the buffer.
+  // Output: to the caller (and the local screen's view of it) in the
+  // caller's mode, then as formed, to the local screen only, and out of the
+  // buffer.
   void Emit(std::string_view bytes);
+  void SendFormed(std::string_view bytes);
   void EmitLocal(std::string_view ansiBytes);
   void Flush(FlushMode mode);
   void DropFileRest(size_t fileEnd);

@@ -109,7 +109,8 @@ TEST(TelnetMode, NegotiationsDuringAFileDisplayAreNoKeys) {
   ProgramResult r =
       RunDoor(dir, "F" + kIac + "\xfa\x1f\x00\x50\x00\x18"s + kIac + "\xf0" + kIac + "\xf6Q");
   EXPECT_LT(r.elapsedMs, 5000);
-  EXPECT_EQ(r.out, kNegotiation + kGreeting + "F\r\n\fPress S to Stop or P to Pause\r\n" +
+  EXPECT_EQ(r.out, kNegotiation + kGreeting +
+                       "F\r\n\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n" +
                        std::string(200000, 'z') + kLeave);
 }
 
@@ -120,7 +121,8 @@ TEST(TelnetMode, Every255OfShownArtIsDoubled) {
                  "\xdb\xff\xff"
                  "a\xff");
   ProgramResult r = RunDoor(dir, "FQ");
-  EXPECT_EQ(r.out, kNegotiation + kGreeting + "F\r\n\fPress S to Stop or P to Pause\r\n" +
+  EXPECT_EQ(r.out, kNegotiation + kGreeting +
+                       "F\r\n\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n" +
                        "\xdb\xff\xff\xff\xff"
                        "a\xff\xff" +
                        kLeave);
@@ -142,7 +144,8 @@ TEST(Utf8Mode, OnlyTheNamedCharsetSwitchesItOn) {
     TempDir dir;
     WriteFileBytes(dir / "show.txt", "\x03\xdb");
     ProgramResult r = RunDoor(dir, "FQ");
-    EXPECT_EQ(r.out, kGreeting + "F\r\n\fPress S to Stop or P to Pause\r\n\x03\xdb" + kLeave)
+    EXPECT_EQ(r.out,
+              kGreeting + "F\r\n\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n\x03\xdb" + kLeave)
         << charset;
   }
 }

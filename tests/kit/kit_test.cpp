@@ -252,11 +252,32 @@ TEST_F(ShowFileTest, SendsTheBytesAsTheyAre) {
   Session s;
   s.kit->DoorShowFile("ART.ANS", 0);
   s.kit->DoorWaitTicks(0);
-  EXPECT_EQ(s.line->output(), "\fPress S to Stop or P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
+  EXPECT_EQ(s.line->output(),
+            "\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
   s.line->ClearOutput();
   s.kit->DoorShowFile("art.ans", 1);
   s.kit->DoorWaitTicks(0);
-  EXPECT_EQ(s.line->output(), "\fPress P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
+  EXPECT_EQ(s.line->output(), "\x1b[2J\x1b[HPress P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
+}
+
+// A form feed in the door's texts, the kit's messages and the files it
+// shows: the ANSI clear and home for an ANSI caller, whose terminal may
+// ignore the byte; a form feed, the mode's own clear, for the others.
+TEST_F(ShowFileTest, AFormFeedIsTheClearOfTheCallersMode) {
+  WriteFileBytes("ff.txt", "a\fb");
+  struct Case {
+    std::string graphicsMode;
+    std::string clear;
+  } cases[] = {{"1", "\x1b[2J\x1b[H"}, {"2", "\f"}, {"0", "\f"}};
+  for (const Case& c : cases) {
+    Session s(c.graphicsMode);
+    s.kit->DoorPrint("x\fy");
+    s.kit->DoorShowFile("ff.txt", 1);
+    s.kit->DoorWaitTicks(0);
+    EXPECT_EQ(s.line->output(),
+              "x" + c.clear + "y" + c.clear + "Press P to Pause\r\na" + c.clear + "b")
+        << c.graphicsMode;
+  }
 }
 
 TEST_F(ShowFileTest, TheWholeFileGoesOutInOneWriteWhenTheLineTakesIt) {
@@ -285,7 +306,7 @@ TEST_F(ShowFileTest, StopKeyEndsTheDisplayButNotWithPauseOnly) {
     s.line->Type("s");
     s.kit->DoorShowFile("big.txt", 1);
     s.kit->DoorWaitTicks(0);
-    EXPECT_EQ(s.line->output(), "\fPress P to Pause\r\n" + big);
+    EXPECT_EQ(s.line->output(), "\x1b[2J\x1b[HPress P to Pause\r\n" + big);
   }
 }
 
