@@ -238,18 +238,19 @@ void CheckHostDirectory(const std::string& hostDir) {
     throw Failure{std::nullopt, hostDir + " holds no player.dat: is it the Wyrmhold directory?"};
 }
 
-void MakeCasinoDirectory(const std::string& casinoDir, const InstallOutput& output) {
+// Makes the casino directory; true when it was not there before.
+bool MakeCasinoDirectory(const std::string& casinoDir, const InstallOutput& output) {
   const std::string path = ResolvePath(casinoDir);
   if (mkdir(path.c_str(), kDirectoryMode) == 0) {
     if (chmod(path.c_str(), kDirectoryMode) != 0)
       throw Failure{FileCondition::Other,
                     FailureLine("cannot set the mode of " + casinoDir, errno)};
-    return;
+    return true;
   }
   struct stat st;
   if (errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     output.step("Directory already exists.");
-    return;
+    return false;
   }
   throw Failure{FileCondition::Other, FailureLine("cannot create " + casinoDir, errno)};
 }
@@ -292,9 +293,10 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
                                     " holds no installed casino (ewcasino/config.dat): install it "
                                     "with quillby install " +
                                     config.hostDir};
+  bool madeCasinoDir = false;
   if (!request.upgrade) {
     output.step("Creating " + config.casinoDir);
-    MakeCasinoDirectory(config.casinoDir, output);
+    madeCasinoDir = MakeCasinoDirectory(config.casinoDir, output);
   }
 
   std::vector<PackageCopy> copies;
@@ -350,6 +352,7 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
   }
   if (!result.failed.empty()) {
     for (const auto& [temp, target] : made) unlink(temp.c_str());
+    if (madeCasinoDir) rmdir(ResolvePath(config.casinoDir).c_str());
     return result;
   }
   for (const auto& [temp, target] : made) RenameIntoPlace(temp, target);
@@ -427,6 +430,17 @@ void Install(Utility& utility) {
 
 }  // namespace
 
+// Installing again starts from what the sysop has set up: the names of the
+// casino installed in the form's Wyrm Path, unless typed in this form.
+void StartFromInstalled(Utility& utility, const CasinoConfig& typedOver) {
+  CasinoConfig& config = utility.config;
+  if (config.sysopName != typedOver.sysopName || config.bbsName != typedOver.bbsName) return;
+  if (HasBlanks(config.hostDir) || !CasinoInstalled(config.hostDir)) return;
+  const std::string hostDir = config.hostDir;
+  ReadConfig(utility, ResolvePath(JoinPath(CasinoDirOf(hostDir), "config.dat")));
+  config.hostDir = hostDir;
+}
+
 void Installation(Utility& utility) {
   const std::vector<std::string> places = PackagePlaces(utility.programDir);
   const std::optional<std::string> config = PackageFile(places, "config.dat", "");
@@ -434,14 +448,13 @@ void Installation(Utility& utility) {
     throw Failure{FileCondition::Other, "config.dat not found in " + LookedIn(places) +
                                             ": run quillby where the installation package is"};
   ReadConfig(utility, *config);
-  // Installing again starts from what the sysop has set up.
-  const std::string installed = JoinPath(CasinoDirOf(utility.config.hostDir), "config.dat");
-  if (CasinoInstalled(utility.config.hostDir) && ResolvePath(installed) != *config)
-    ReadConfig(utility, ResolvePath(installed));
+  StartFromInstalled(utility, utility.config);
   const char kSubtitle[] = " - Installation Utility V2.0";
   UtilityHeader(utility.console, kSubtitle);
   for (;;) {
+    const CasinoConfig before = utility.config;
     ConfigForm(utility, " Install Now");
+    if (utility.key == "3") StartFromInstalled(utility, before);
     if (utility.key == "4") {
       if (!RefusedForBlanks(utility, WithoutTrailingSeparator(utility.config.hostDir))) {
         Install(utility);  // ends the utility

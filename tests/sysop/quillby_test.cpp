@@ -2,7 +2,9 @@
 // temporary directories holding a package, a host game directory and the
 // casino's files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -162,12 +164,13 @@ TEST(QuillbyInstall, InstallingThreeTimesKeepsOneEntryTheOptionsAndTheNames) {
     SCOPED_TRACE(round);
     const std::string renewed = "#!/bin/sh\n# vexmoor " + std::to_string(round) + "\n";
     WriteFileBytes(f.package + "/vexmoor", renewed);
-    // The package form names /nowhere; the installed config.dat fills the form
-    // once the Wyrm Path points at it.
-    WriteFileBytes(f.package + "/config.dat", ConfigDat(f.host, f.host + "/ewcasino"));
-    ProgramResult r = Quillby(f.package, "i4");
+    // The package's form names /nowhere; once the Wyrm Path points at the
+    // installed casino, its config.dat fills the form.
+    ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find(" Sysop Name    Ann\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\x1b[6;19H" + f.host + "\r\n\x1b[4;1H" + Item("1", " Sysop Name    Ann")),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("Creating " + f.casino +
                          "\r\nDirectory already exists.\r\nKeeping your game options "
                          "(ewcasino.cfg).\r\nMoving Files..............\r\n3rdParty.dat lists "
@@ -292,8 +295,9 @@ TEST(QuillbyInstall, FailedCopiesAreReportedAndTheInstallationIsNotComplete) {
   struct Case {
     const char* what;
     void (*spoil)(const PackageFixture&);
-    std::string failed;  // the copy that fails, as the screen names it
-    std::string detail;  // on standard error
+    std::string failed;    // the copy that fails, as the screen names it
+    std::string detail;    // on standard error
+    size_t sizeLimit = 0;  // a disk that is full past this many bytes of a file
   };
   const std::vector<Case> cases = {
       {"a package file is missing everywhere",
@@ -305,6 +309,14 @@ TEST(QuillbyInstall, FailedCopiesAreReportedAndTheInstallationIsNotComplete) {
        "zendel.com to HOST",
        "could not copy PACKAGE/zendel to HOST: HOST/zendel is not a file: move it out of the "
        "way"},
+      {"the disk is full",
+       [](const PackageFixture& f) {
+         WriteFileBytes(f.package + "/embrcas.ans", std::string(20000, 'x'));
+       },
+       "embrcas.ans to CASINO",
+       "could not copy PACKAGE/embrcas.ans to CASINO: File too large: free space on the disk and "
+       "try again",
+       10000},
   };
   for (const Case& c : cases) {
     PackageFixture f;
@@ -319,7 +331,9 @@ TEST(QuillbyInstall, FailedCopiesAreReportedAndTheInstallationIsNotComplete) {
       }
       return text;
     };
-    ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
+    ProgramResult r = c.sizeLimit ? RunWithFileSizeLimit(c.sizeLimit, "quillby", {}, f.package,
+                                                         f.InstallKeys(f.host))
+                                  : Quillby(f.package, f.InstallKeys(f.host));
     EXPECT_EQ(r.exitCode, 1) << c.what;
     const std::string tail = "Moving Files................\r\nCould not copy " + fill(c.failed) +
                              "\r\n" + fill(c.detail) +
@@ -330,10 +344,62 @@ TEST(QuillbyInstall, FailedCopiesAreReportedAndTheInstallationIsNotComplete) {
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << c.what;
     EXPECT_EQ(r.err, "quillby: " + fill(c.detail) + "\n") << c.what;
     // No copy went into place and the host game is as it was.
-    EXPECT_EQ(DirectoryEntries(f.casino), std::set<std::string>{}) << c.what;
+    EXPECT_FALSE(PathExists(f.casino)) << c.what;
     EXPECT_FALSE(PathExists(f.host + "/3rdparty.dat")) << c.what;
     EXPECT_FALSE(PathExists(f.host + "/ewcasino.bat")) << c.what;
   }
+}
+
+// A door running from the casino directory keeps the program it started
+// with; the file in its place is the new one, for the next visit.
+TEST(QuillbyInstall, InstallingWhileADoorRunsLeavesTheRunningProgramAlone) {
+  PackageFixture f;
+  ASSERT_EQ(Quillby(f.package, f.InstallKeys(f.host)).exitCode, 0);
+  const std::string running = ReadFileBytes("/bin/sleep");
+  WriteFileBytes(f.casino + "/vexmoor", running);
+  chmod((f.casino + "/vexmoor").c_str(), 0755);
+  StartedProgram door = StartProgram(f.casino + "/vexmoor", {"30"}, f.casino);
+  ASSERT_GT(door.pid, 0);
+  const std::string exe = "/proc/" + std::to_string(door.pid) + "/exe";
+  for (int i = 0; i < 500 && ReadFileBytes(exe) != running; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // until it has started
+  ASSERT_EQ(ReadFileBytes(exe), running);
+
+  ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Installation Complete!"), std::string::npos);
+  EXPECT_EQ(kill(door.pid, 0), 0);
+  EXPECT_EQ(ReadFileBytes(exe), running);
+  EXPECT_EQ(ReadFileBytes(f.casino + "/vexmoor"), ReadFileBytes(f.package + "/vexmoor"));
+  EXPECT_TRUE(IsExecutable(f.casino + "/vexmoor"));
+  EXPECT_EQ(DirectoryEntries(f.casino),
+            (std::set<std::string>{"config.dat", "embrcas.ans", "ewcasino.cfg", "pelvan", "quillby",
+                                   "readme.txt", "tarnlip", "vexmoor"}));
+  kill(door.pid, SIGKILL);
+  waitpid(door.pid, nullptr, 0);
+  for (int* fd : {&door.in, &door.out, &door.err}) CloseFd(*fd);
+}
+
+// Whatever the umask, nothing quillby makes is writable by others, and the
+// batch file and the programs only by their owner.
+TEST(QuillbyInstall, FilesAndFoldersGetTheirModesWhateverTheUmask) {
+  PackageFixture f;
+  const mode_t old = umask(0);
+  ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
+  umask(old);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto mode = [](const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  EXPECT_EQ(mode(f.casino), 0775u);
+  for (const char* program : {"vexmoor", "pelvan", "quillby", "tarnlip"})
+    EXPECT_EQ(mode(f.casino + "/" + program), 0755u) << program;
+  EXPECT_EQ(mode(f.host + "/zendel"), 0755u);
+  for (const char* file : {"readme.txt", "embrcas.ans", "ewcasino.cfg", "config.dat"})
+    EXPECT_EQ(mode(f.casino + "/" + file), 0644u) << file;
+  EXPECT_EQ(mode(f.host + "/ewcasino.bat"), 0644u);
+  EXPECT_EQ(mode(f.host + "/3rdparty.dat"), 0664u);
 }
 
 // The command language has no quoting: a Wyrm Path with a blank would split
