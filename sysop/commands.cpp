@@ -455,28 +455,29 @@ int ReportCommand(const std::vector<std::string>& args) {
     Say("No visits in these " + IntText(days) + " days.");
     return 0;
   }
-  std::string heading = PadRight("date", 10) + PadLeft("visits", 7) + PadLeft("callers", 8);
-  for (const char* ending : kEndings) heading += PadLeft(ending, 8);
-  Say(heading + PadLeft("won", 10) + PadLeft("lost", 10) + PadLeft("house", 10));
+  Say(PadRight("date", 10) + PadLeft("visits", 8) + PadLeft("callers", 8) + PadLeft("won", 10) +
+      PadLeft("lost", 10) + PadLeft("house", 10) + "  how they ended");
   for (const auto& [date, day] : perDay) {
-    std::string line = date + PadLeft(IntText(day.visits), 7) +
-                       PadLeft(IntText(static_cast<int>(day.callers.size())), 8);
+    std::string ended;
     for (const char* ending : kEndings) {
       auto found = day.ended.find(ending);
-      line += PadLeft(IntText(found == day.ended.end() ? 0 : found->second), 8);
+      if (found == day.ended.end()) continue;
+      ended += (ended.empty() ? "" : ", ") + std::string(ending) + " " + IntText(found->second);
     }
-    Say(line + PadLeft(Number(day.won), 10) + PadLeft(Number(day.lost), 10) +
-        PadLeft(Number(day.lost - day.won), 10));
+    Say(date + PadLeft(IntText(day.visits), 8) +
+        PadLeft(IntText(static_cast<int>(day.callers.size())), 8) + PadLeft(Number(day.won), 10) +
+        PadLeft(Number(day.lost), 10) + PadLeft(Number(day.lost - day.won), 10) + "  " + ended);
   }
-  const auto list = [](const std::string& title, const std::vector<LoggedVisit>& visits) {
+  const auto list = [](const std::string& title, const char* verb,
+                       const std::vector<LoggedVisit>& visits) {
     Say(title);
     if (visits.empty()) Say("  none");
     for (const LoggedVisit& v : visits)
       Say("  " + v.date + " " + v.time + " node " + IntText(v.node) + " \"" + v.name + "\" " +
-          Number(v.net < 0 ? -v.net : v.net));
+          verb + " " + Number(v.net < 0 ? -v.net : v.net));
   };
-  list("Biggest wins:", wins.visits());
-  list("Biggest losses:", losses.visits());
+  list("Biggest wins:", "won", wins.visits());
+  list("Biggest losses:", "lost", losses.visits());
   return 0;
 }
 
