@@ -3,8 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -642,17 +642,22 @@ bool IsRegularFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The first line a program writes for --version; empty when it cannot run.
-std::string VersionOf(const std::string& program) {
+// What a program writes on standard output, its first 4096 bytes; nothing
+// when it cannot run or does not end well. Started directly, never through a
+// shell, with its input and errors on /dev/null.
+std::optional<std::string> OutputOf(const std::vector<std::string>& argv) {
   int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return "";
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipeFds[1], STDOUT_FILENO);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
     dup2(null, STDERR_FILENO);
-    execl(program.c_str(), program.c_str(), "--version", static_cast<char*>(nullptr));
+    execv(args[0], args.data());
     _exit(127);
   }
   close(pipeFds[1]);
@@ -665,18 +670,55 @@ std::string VersionOf(const std::string& program) {
   }
   close(pipeFds[0]);
   int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
-  if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
-  return out.substr(0, out.find('\n'));
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return out;
 }
 
-// Which of the accesses in `mode` (R_OK, W_OK, X_OK) the user lacks on
+// The first line a program writes for --version; empty when it cannot run.
+std::string VersionOf(const std::string& program) {
+  const std::optional<std::string> out = OutputOf({program, "--version"});
+  return out ? out->substr(0, out->find('\n')) : "";
+}
+
+// A user's ids and groups, as id(1) gives them: quillby is linked
+// statically, where the C library cannot load the system's user databases.
+struct UserIds {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+};
+
+std::optional<UserIds> UserNamed(const std::string& name) {
+  const auto numbers = [&name](const char* option) {
+    std::vector<long> values;
+    const std::optional<std::string> out = OutputOf({"/usr/bin/id", option, "--", name});
+    if (!out) return values;
+    long value = -1;
+    for (char c : *out) {
+      if (c >= '0' && c <= '9') {
+        value = (value < 0 ? 0 : value * 10) + (c - '0');
+      } else if (value >= 0) {
+        values.push_back(value);
+        value = -1;
+      }
+    }
+    return values;
+  };
+  const std::vector<long> uid = numbers("-u"), gid = numbers("-g"), groups = numbers("-G");
+  if (uid.size() != 1 || gid.size() != 1) return std::nullopt;
+  UserIds ids{static_cast<uid_t>(uid[0]), static_cast<gid_t>(gid[0]), {}};
+  for (long group : groups) ids.groups.push_back(static_cast<gid_t>(group));
+  return ids;
+}
+
+// Whether the user may have the accesses in `mode` (R_OK, W_OK, X_OK) to
 // `path`, asked in a child that takes on the user's identity and groups.
-bool UserMay(const passwd& user, const std::string& path, int mode) {
+bool UserMay(const UserIds& user, const std::string& path, int mode) {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (initgroups(user.pw_name, user.pw_gid) != 0 || setgid(user.pw_gid) != 0 ||
-        setuid(user.pw_uid) != 0)
+    if (setgroups(user.groups.size(), user.groups.data()) != 0 || setgid(user.gid) != 0 ||
+        setuid(user.uid) != 0)
       _exit(2);
     _exit(access(path.c_str(), mode) == 0 ? 0 : 1);
   }
@@ -793,12 +835,12 @@ std::string CheckOptions(const std::string& casinoDir, Findings& findings) {
 }
 
 void CheckUser(const std::string& userName, const CasinoConfig& config, Findings& findings) {
-  const passwd* found = getpwnam(userName.c_str());
-  if (found == nullptr) {
+  const std::optional<UserIds> found = UserNamed(userName);
+  if (!found) {
     findings.Add("there is no user " + userName + ": name the user the BBS runs its doors as");
     return;
   }
-  const passwd user = *found;
+  const UserIds& user = *found;
   const std::string& host = config.hostDir;
   const std::string& casino = config.casinoDir;
   struct Need {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <regex>
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/record_lock.h"
+#include "shared/casino_player.h"
 #include "shared/layouts.h"
+#include "shared/settlement_journal.h"
 #include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
 
@@ -321,6 +325,344 @@ TEST(QuillbyBulletin, FullTablesStayWithinTwentyThreeRows) {
   EXPECT_NE(ascii.find("09:08  Winner?8 "), std::string::npos);
   EXPECT_EQ(ascii.find("Winner?7 "), std::string::npos);
   for (unsigned char c : ascii) EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F));
+}
+
+// The files of a casino in use that an installation or upgrade must keep.
+const std::vector<std::string> kKeptFiles = {"config.dat", "ewcasino.cfg", "CASINO.PLY", "settle.3",
+                                             "ewcasino.log"};
+
+void WriteSysopsFiles(const HostFixture& f) {
+  WriteFileBytes(f.casino + "/config.dat",
+                 Crlf({"Ann", "Dragon BBS", "", "", "", f.host, f.casino}));
+  WriteFileBytes(f.casino + "/ewcasino.cfg", std::string(36, '\x02'));
+  WriteFileBytes(f.casino + "/CASINO.PLY", std::string(122, '\x03'));
+  WriteFileBytes(f.casino + "/settle.3", "a journal\r\n");
+  WriteFileBytes(f.casino + "/ewcasino.log", "a log\r\n");
+}
+
+TEST(QuillbyCommands, InstallThreeTimesKeepsOneEntryTheOptionsAndTheNames) {
+  HostFixture f;
+  ProgramResult first = f.Quillby({"install", f.host, "--sysop", "Ann", "--bbs", "Dragon BBS"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.err, "");
+  std::string copies;
+  for (const char* file : {"vexmoor.exe", "readme.txt", "embrcas.ans"})
+    copies += std::string("Copying ") + file + " to " + f.casino + "\n";
+  copies += "Copying zendel.com to " + f.host + "\n";
+  const std::string rest = "Copying pelvan.exe to " + f.casino + "\nCopying quillby.exe to " +
+                           f.casino + "\nCopying tarnlip.exe to " + f.casino + "\n";
+  EXPECT_EQ(first.out, "Creating " + f.casino + "\n" + copies + "Copying ewcasino.cfg to " +
+                           f.casino + "\n" + rest +
+                           "Appending 3rdParty.dat\nCreating Config.dat\nCreating "
+                           "Ewcasino.bat\nInstallation Complete!\n");
+  const std::string list = ReadFileBytes(f.host + "/3rdparty.dat");
+  EXPECT_EQ(list.substr(list.size() - kEntry.size()), kEntry);
+  WriteFileBytes(f.casino + "/ewcasino.cfg", std::string(36, '\x02'));  // the sysop's table
+  for (int round = 2; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    WriteFileBytes(f.casino + "/vexmoor", "old");
+    ProgramResult r = f.Quillby({"install", f.host});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Creating " + f.casino +
+                  "\nDirectory already exists.\nKeeping your game options (ewcasino.cfg).\n" +
+                  copies + rest +
+                  "3rdParty.dat lists the casino already.\nCreating Config.dat\n"
+                  "Creating Ewcasino.bat\nInstallation Complete!\n");
+    EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), list);
+    EXPECT_EQ(ReadFileBytes(f.casino + "/ewcasino.cfg"), std::string(36, '\x02'));
+    EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"),
+              Crlf({"Ann", "Dragon BBS", "", "", "", f.host, f.casino}));
+    EXPECT_EQ(ReadFileBytes(f.casino + "/vexmoor"), ReadFileBytes(f.package + "/vexmoor"));
+  }
+  // The package's names fill in for a first installation; given ones win.
+  HostFixture g;
+  ASSERT_EQ(g.Quillby({"install", g.host + "/", "--bbs", "Wyvern's Den"}).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(g.casino + "/config.dat"),
+            Crlf({"Sysop", "Wyvern's Den", "", "", "", g.host, g.casino}));
+}
+
+TEST(QuillbyCommands, RefusalsSayWhatWhyAndWhatToDo) {
+  HostFixture f;
+  const std::string bare = f.root / "bare";
+  mkdir(bare.c_str(), 0755);
+  const std::string blanks = f.root / "my wyrm";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"install", bare},
+       "quillby: " + bare + " holds no player.dat: is it the Wyrmhold directory?\n"},
+      {{"install", f.root / "gone"},
+       "quillby: An unexpected FATAL error has occurred.\nquillby: " + f.root / "gone" +
+           ": No such file or directory: check the path (it must name the Wyrmhold directory or "
+           "a file in it)\n"},
+      {{"install", blanks},
+       "quillby: " + blanks +
+           ": the path holds blanks, which the batch file cannot quote: use a "
+           "host directory without blanks\n"},
+      {{"install", f.host, "--sysop"},
+       "quillby: install --sysop needs a value: see quillby --help for the command's form\n"},
+      {{"install", f.host, "--force"},
+       "quillby: install does not take --force: see quillby --help for the command's form\n"},
+      {{"install"}, "quillby: install takes HOSTDIR: see quillby --help for the command's form\n"},
+      {{"upgrade", f.host},
+       "quillby: " + f.host +
+           " holds no installed casino (ewcasino/config.dat): install it with "
+           "quillby install " +
+           f.host + "\n"},
+      {{"remove", bare, "extra"},
+       "quillby: remove takes HOSTDIR: see quillby --help for the command's form\n"},
+      {{"bulletin", f.host},
+       "quillby: bulletin takes HOSTDIR FILE: see quillby --help for the "
+       "command's form\n"},
+      {{"play", f.host}, "quillby: there is no command play: see quillby --help\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramResult r = f.Quillby(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.err;
+    EXPECT_EQ(r.out, "") << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(DirectoryEntries(bare), std::set<std::string>{});
+  EXPECT_FALSE(PathExists(f.casino));
+}
+
+TEST(QuillbyCommands, UpgradeRenewsTheProgramsAndTheArtOnly) {
+  HostFixture f;
+  f.Install();
+  WriteSysopsFiles(f);
+  WriteFileBytes(f.casino + "/readme.txt", "the sysop's notes");
+  for (const char* program : {"vexmoor", "tarnlip", "pelvan", "quillby", "embrcas.ans"})
+    WriteFileBytes(f.casino + "/" + program, "old");
+  WriteFileBytes(f.host + "/zendel", "old");
+  WriteFileBytes(f.host + "/ewcasino.bat", "the sysop's batch file");
+  const std::string list = ReadFileBytes(f.host + "/3rdparty.dat");
+  std::vector<std::string> kept;
+  for (const std::string& file : kKeptFiles) kept.push_back(ReadFileBytes(f.casino + "/" + file));
+
+  ProgramResult r = f.Quillby({"upgrade", f.host});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Copying vexmoor.exe to " + f.casino + "\nCopying embrcas.ans to " + f.casino +
+                       "\nCopying zendel.com to " + f.host + "\nCopying pelvan.exe to " + f.casino +
+                       "\nCopying quillby.exe to " + f.casino + "\nCopying tarnlip.exe to " +
+                       f.casino +
+                       "\nUpgrade complete: config.dat, ewcasino.cfg, CASINO.PLY, the journals "
+                       "and the log are kept.\n");
+  for (const char* program : {"vexmoor", "tarnlip", "pelvan", "quillby", "embrcas.ans"})
+    EXPECT_EQ(ReadFileBytes(f.casino + "/" + program), ReadFileBytes(f.package + "/" + program))
+        << program;
+  EXPECT_EQ(ReadFileBytes(f.host + "/zendel"), ReadFileBytes(f.package + "/zendel"));
+  for (size_t i = 0; i < kKeptFiles.size(); ++i)
+    EXPECT_EQ(ReadFileBytes(f.casino + "/" + kKeptFiles[i]), kept[i]) << kKeptFiles[i];
+  EXPECT_EQ(ReadFileBytes(f.casino + "/readme.txt"), "the sysop's notes");
+  EXPECT_EQ(ReadFileBytes(f.host + "/ewcasino.bat"), "the sysop's batch file");
+  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), list);
+}
+
+TEST(QuillbyCommands, RemoveTakesTheEntryOutAndPurgeTheRest) {
+  HostFixture f;
+  f.Install();
+  const std::string list = ReadFileBytes(f.host + "/3rdparty.dat");
+  const std::string before = list.substr(0, list.size() - kEntry.size());
+  ProgramResult r = f.Quillby({"remove", f.host});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Removed the casino from 3rdparty.dat.\n");
+  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), before);
+  EXPECT_TRUE(PathExists(f.casino + "/vexmoor"));
+  EXPECT_TRUE(PathExists(f.host + "/ewcasino.bat"));
+  r = f.Quillby({"remove", f.host});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "3rdparty.dat does not list the casino: nothing to remove.\n");
+
+  f.Install();
+  r = f.Quillby({"remove", f.host, "--purge"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Removed the casino from 3rdparty.dat.\nRemoved " + f.casino +
+                       " and all it held.\nRemoved " + f.host + "/ewcasino.bat.\nRemoved " +
+                       f.host + "/zendel.\nRemoved " + f.host + "/uinstll.dat.\n");
+  EXPECT_EQ(DirectoryEntries(f.host),
+            (std::set<std::string>{"3rdparty.dat", "lognow.txt", "player.dat"}));
+  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), before);
+}
+
+// A purge while a visit is open would take the caller's gold with it.
+TEST(QuillbyCommands, PurgeIsRefusedWhileAVisitIsOpen) {
+  {
+    HostFixture f;
+    f.Install();
+    auto caller = CallerOnTheFloor(f, 1, 0);  // holds the lock and has a journal
+    ProgramResult r = f.Quillby({"remove", f.host, "--purge"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quillby: " + f.casino +
+                         ": a visit is open (settle.1 is still open): purge once the caller has "
+                         "left and the visit is settled; nothing was changed\n");
+    EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat").find(kEntry) != std::string::npos, true);
+    LeaveTheCasino(*caller);
+    EXPECT_EQ(f.Quillby({"remove", f.host, "--purge"}).exitCode, 0);
+    EXPECT_FALSE(PathExists(f.casino));
+  }
+  {
+    // A lock alone (an orphaned door still running) is an open visit too.
+    HostFixture f;
+    f.Install();
+    auto lock = RecordLock::TryLock(f.casino + "/CASINO.PLY", 61, 61);
+    ASSERT_TRUE(lock.has_value());
+    ProgramResult r = f.Quillby({"remove", f.host, "--purge"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "quillby: " + f.casino +
+                         ": a visit is open (record 2 of CASINO.PLY is locked by a visit): purge "
+                         "once the caller has left and the visit is settled; nothing was "
+                         "changed\n");
+    EXPECT_TRUE(PathExists(f.casino + "/vexmoor"));
+  }
+}
+
+std::string Ready(const HostFixture& f) {
+  return "The casino in " + f.host + " is ready for callers (the Draw Poker table returns " +
+         "99.5439%).\n";
+}
+
+TEST(QuillbyCheck, AGoodSetUpIsReady) {
+  HostFixture f;
+  f.Install();
+  ProgramResult r = f.Quillby({"check", f.host});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, Ready(f));
+  // After real visits, with the files they leave, and for the BBS's user
+  // once the game is that user's.
+  Visit(f, 1, 0, {});
+  chmod(f.root.path().c_str(), 0755);
+  ASSERT_EQ(RunProgram("/bin/chown", {"-R", "nobody", f.host}, f.root.path()).exitCode, 0);
+  r = f.Quillby({"check", f.host, "--user", "nobody"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, Ready(f));
+}
+
+// Each fault on its own: one line that names it and says what to do.
+TEST(QuillbyCheck, EachBrokenSetUpGivesOneLine) {
+  struct Case {
+    const char* what;
+    std::function<void(const HostFixture&)> spoil;
+    std::string line;  // HOST and CASINO stand for the folders
+    std::vector<std::string> extra = {};
+  };
+  const std::vector<Case> cases = {
+      {"the list entry twice",
+       [](const HostFixture& f) {
+         WriteFileBytes(f.host + "/3rdparty.dat", ReadFileBytes(f.host + "/3rdparty.dat") + kEntry);
+       },
+       "HOST/3rdparty.dat lists the casino 2 times: run quillby remove HOST, then quillby install "
+       "HOST"},
+      {"no list entry", [](const HostFixture& f) { WriteFileBytes(f.host + "/3rdparty.dat", ""); },
+       "HOST/3rdparty.dat lists the casino 0 times: run quillby remove HOST, then quillby install "
+       "HOST"},
+      {"a batch file of another folder",
+       [](const HostFixture& f) {
+         WriteFileBytes(f.host + "/ewcasino.bat", Crlf({"@echo off", "cd /elsewhere"}));
+       },
+       "HOST/ewcasino.bat does not run the casino in CASINO: run quillby install HOST to write it "
+       "again"},
+      {"a program missing", [](const HostFixture& f) { unlink((f.casino + "/pelvan").c_str()); },
+       "CASINO/pelvan is missing: run quillby upgrade HOST"},
+      {"a program not executable",
+       [](const HostFixture& f) { chmod((f.casino + "/tarnlip").c_str(), 0644); },
+       "CASINO/tarnlip is not executable: run quillby upgrade HOST"},
+      {"a program of another version",
+       [](const HostFixture& f) {
+         WriteFileBytes(f.host + "/zendel",
+                        "#!/bin/sh\necho 'zendel (Ember Wyvern Casino) 0.9.0'\n");
+         chmod((f.host + "/zendel").c_str(), 0755);
+       },
+       "HOST/zendel is version 0.9.0, not quillby's " EWC_VERSION ": run quillby upgrade HOST"},
+      {"config.dat of another host",
+       [](const HostFixture& f) {
+         WriteFileBytes(f.casino + "/config.dat",
+                        Crlf({"Sysop", "My BBS", "", "", "", "/old", "/old/ewcasino"}));
+       },
+       "CASINO/config.dat names /old and /old/ewcasino, not HOST and CASINO: run quillby install "
+       "HOST"},
+      {"a short options file",
+       [](const HostFixture& f) { WriteFileBytes(f.casino + "/ewcasino.cfg", "short"); },
+       "CASINO/ewcasino.cfg is 5 bytes, not a 36-byte options record: set the game options again "
+       "with quillby (S) in CASINO"},
+      {"a pay table that pays nothing",
+       [](const HostFixture& f) {
+         WriteFileBytes(f.casino + "/ewcasino.cfg", std::string(36, '\0'));
+       },
+       "CASINO/ewcasino.cfg holds a pay table or limits the casino cannot play by: open them with "
+       "quillby (S) in CASINO, which brings them into range, and save"},
+      {"a file writable by others",
+       [](const HostFixture& f) { chmod((f.host + "/player.dat").c_str(), 0666); },
+       "HOST/player.dat is writable by others: chmod o-w HOST/player.dat"},
+      {"a per-node file that is no file",
+       [](const HostFixture& f) { mkdir((f.casino + "/temp.2").c_str(), 0755); },
+       "CASINO/temp.2 is not a file, and the node's visits cannot write it: remove it"},
+      {"a stopped installation's copy",
+       [](const HostFixture& f) { WriteFileBytes(f.casino + "/.vexmoor.quillby-new", "x"); },
+       "CASINO/.vexmoor.quillby-new is left from a stopped installation: remove it"},
+      {"player.dat in pieces",
+       [](const HostFixture& f) { WriteFileBytes(f.host + "/player.dat", std::string(300, '\0')); },
+       "HOST/player.dat is 300 bytes, not whole records of 236: restore it from the host game's "
+       "backup"},
+      {"a settlement owed",
+       [](const HostFixture& f) {
+         // A journal no launcher holds: the visit's launcher was killed.
+         SettlementJournal journal;
+         journal.nodeNumber = 2;
+         journal.hostPlayerNumber = 0;
+         journal.gameAlias = "Sir Roderick";
+         std::string text;
+         for (const std::string& line : JournalLines(journal)) text += line + "\r\n";
+         WriteFileBytes(f.casino + "/settle.1", text);
+         CasinoPlayer record;
+         record.playerName = "Sir Roderick   ";
+         record.recordNumber = 1;
+         const Bytes bytes = EncodeCasinoPlayer(record);
+         WriteFileBytes(f.casino + "/CASINO.PLY", std::string(bytes.begin(), bytes.end()));
+       },
+       "CASINO/settle.1 is still open: host player 0 (\"Sir Roderick\", node 2) is kept out of the "
+       "casino until its settlement is finished; it is finished at that character's next visit "
+       "(tarnlip's report on standard error says what stops it)"},
+  };
+  for (const Case& c : cases) {
+    HostFixture f;
+    f.Install();
+    c.spoil(f);
+    std::string line = c.line;
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"CASINO", f.casino}, {"HOST", f.host}})
+      for (size_t at; (at = line.find(name)) != std::string::npos;)
+        line.replace(at, name.size(), value);
+    ProgramResult r = f.Quillby({"check", f.host});
+    EXPECT_EQ(r.exitCode, 1) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err, "quillby: " + line + "\nquillby: 1 problem found in " + f.host + ".\n")
+        << c.what;
+  }
+}
+
+TEST(QuillbyCheck, TheBbsUserMustReachTheFiles) {
+  HostFixture f;
+  f.Install();
+  chmod(f.root.path().c_str(), 0755);
+  ASSERT_EQ(RunProgram("/bin/chown", {"-R", "nobody", f.host}, f.root.path()).exitCode, 0);
+  ASSERT_EQ(chown((f.host + "/player.dat").c_str(), 0, 0), 0);
+  chmod((f.host + "/player.dat").c_str(), 0644);
+  ProgramResult r = f.Quillby({"check", f.host, "--user", "nobody"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "quillby: nobody cannot read and write " + f.host +
+                       "/player.dat: give the BBS's user access (chown or chgrp it to the BBS's "
+                       "group, chmod g+rw)\nquillby: 1 problem found in " +
+                       f.host + ".\n");
+  r = f.Quillby({"check", f.host, "--user", "no-such-user"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("quillby: there is no user no-such-user: name the user the BBS runs its "
+                       "doors as\n"),
+            std::string::npos);
 }
 
 }  // namespace
