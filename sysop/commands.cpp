@@ -875,6 +875,15 @@ void CheckUser(const std::string& userName, const CasinoConfig& config, Findings
   }
 }
 
+// What a journal no launcher holds still owes, for check's line.
+std::string OwedText(const std::optional<SettlementJournal>& journal) {
+  if (!journal) return "its journal reads again (it does not read now)";
+  if (journal->stage == SettlementJournal::Stage::kOpen)
+    return "the visit that ended without its settlement is put back";
+  if (!journal->goldBack) return "its gold is back in player.dat";
+  return "its day total and news are posted";
+}
+
 void CheckJournals(const std::string& casinoDir, Findings& findings) {
   try {
     for (const OpenVisit& visit : OpenVisits(casinoDir)) {
@@ -885,9 +894,9 @@ void CheckJournals(const std::string& casinoDir, Findings& findings) {
                                         IntText(visit.journal->nodeNumber) + ")"
                                   : "the character of record " + IntText(visit.recordNumber);
       findings.Add(visit.journalFile + " is still open: " + who +
-                   " is kept out of the casino until its settlement is finished; it is finished "
-                   "at that character's next visit (tarnlip's report on standard error says "
-                   "what stops it)");
+                   " is kept out of the casino until " + OwedText(visit.journal) +
+                   "; it is finished at that character's next visit (tarnlip's report on "
+                   "standard error says what stops it)");
     }
   } catch (const FileError& error) {
     findings.Add(FailureLine(error));

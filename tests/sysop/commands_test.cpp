@@ -520,6 +520,24 @@ TEST(QuillbyCommands, PurgeIsRefusedWhileAVisitIsOpen) {
   }
 }
 
+// A journal no launcher holds, as a killed launcher leaves it, for Sir
+// Roderick's record.
+void WriteOwedJournal(const HostFixture& f, SettlementJournal::Stage stage) {
+  SettlementJournal journal;
+  journal.stage = stage;
+  journal.nodeNumber = 2;
+  journal.hostPlayerNumber = 0;
+  journal.gameAlias = "Sir Roderick";
+  std::string text;
+  for (const std::string& line : JournalLines(journal)) text += line + "\r\n";
+  WriteFileBytes(f.casino + "/settle.1", text);
+  CasinoPlayer record;
+  record.playerName = "Sir Roderick   ";
+  record.recordNumber = 1;
+  const Bytes bytes = EncodeCasinoPlayer(record);
+  WriteFileBytes(f.casino + "/CASINO.PLY", std::string(bytes.begin(), bytes.end()));
+}
+
 std::string Ready(const HostFixture& f) {
   return "The casino in " + f.host + " is ready for callers (the Draw Poker table returns " +
          "99.5439%).\n";
@@ -608,25 +626,16 @@ TEST(QuillbyCheck, EachBrokenSetUpGivesOneLine) {
        [](const HostFixture& f) { WriteFileBytes(f.host + "/player.dat", std::string(300, '\0')); },
        "HOST/player.dat is 300 bytes, not whole records of 236: restore it from the host game's "
        "backup"},
-      {"a settlement owed",
-       [](const HostFixture& f) {
-         // A journal no launcher holds: the visit's launcher was killed.
-         SettlementJournal journal;
-         journal.nodeNumber = 2;
-         journal.hostPlayerNumber = 0;
-         journal.gameAlias = "Sir Roderick";
-         std::string text;
-         for (const std::string& line : JournalLines(journal)) text += line + "\r\n";
-         WriteFileBytes(f.casino + "/settle.1", text);
-         CasinoPlayer record;
-         record.playerName = "Sir Roderick   ";
-         record.recordNumber = 1;
-         const Bytes bytes = EncodeCasinoPlayer(record);
-         WriteFileBytes(f.casino + "/CASINO.PLY", std::string(bytes.begin(), bytes.end()));
-       },
-       "CASINO/settle.1 is still open: host player 0 (\"Sir Roderick\", node 2) is kept out of the "
-       "casino until its settlement is finished; it is finished at that character's next visit "
-       "(tarnlip's report on standard error says what stops it)"},
+      {"a visit its launcher never settled",
+       [](const HostFixture& f) { WriteOwedJournal(f, SettlementJournal::Stage::kOpen); },
+       "CASINO/settle.1 is still open: host player 0 (\"Sir Roderick\", node 2) is kept out of "
+       "the casino until the visit that ended without its settlement is put back; it is finished "
+       "at that character's next visit (tarnlip's report on standard error says what stops it)"},
+      {"a settlement stopped before the gold was back",
+       [](const HostFixture& f) { WriteOwedJournal(f, SettlementJournal::Stage::kSettling); },
+       "CASINO/settle.1 is still open: host player 0 (\"Sir Roderick\", node 2) is kept out of "
+       "the casino until its gold is back in player.dat; it is finished at that character's next "
+       "visit (tarnlip's report on standard error says what stops it)"},
   };
   for (const Case& c : cases) {
     HostFixture f;
@@ -663,6 +672,20 @@ TEST(QuillbyCheck, TheBbsUserMustReachTheFiles) {
   EXPECT_NE(r.err.find("quillby: there is no user no-such-user: name the user the BBS runs its "
                        "doors as\n"),
             std::string::npos);
+}
+
+TEST(QuillbyCommands, HelpListsEveryCommand) {
+  ProgramResult r = RunProgram("quillby", {"--help"}, "/");
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* form :
+       {"quillby install HOSTDIR [--sysop NAME] [--bbs NAME]", "quillby upgrade HOSTDIR",
+        "quillby remove HOSTDIR [--purge]", "quillby check HOSTDIR [--user NAME]",
+        "quillby who HOSTDIR", "quillby report HOSTDIR [--days N]", "quillby bulletin HOSTDIR FILE",
+        "quillby odds [FILE]"})
+    EXPECT_NE(r.out.find(std::string(" ") + form + "\n"), std::string::npos) << form;
+  for (const char* command :
+       {"install", "upgrade", "remove", "check", "who", "report", "bulletin", "odds"})
+    EXPECT_NE(r.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
 }
 
 }  // namespace
