@@ -521,7 +521,15 @@ struct BulletinFigures {
   std::vector<CasinoPlayer> rollers;  // richest first
   std::vector<LoggedVisit> wins;      // today's biggest first
   std::string today;
+  std::map<int, std::string> loggedNames;  // by record number, as the log writes them
 };
+
+// A high roller's name: the whole of it from the log when a visit of the
+// record is logged, else the record's own.
+std::string RollerName(const BulletinFigures& figures, const CasinoPlayer& player) {
+  auto logged = figures.loggedNames.find(player.recordNumber);
+  return logged != figures.loggedNames.end() ? LoggedName(logged->second) : player.playerName;
+}
 
 constexpr size_t kRollers = 8;
 constexpr size_t kWins = 5;
@@ -551,7 +559,7 @@ std::vector<std::string> BulletinLines(const BulletinFigures& figures, bool asci
     ++rank;
     const long long total = static_cast<long long>(p.goldInHand) + p.goldInBank;
     lines.push_back(colour(rank == 1 ? "\x1b[1;33m" : "\x1b[0;32m") + PadLeft(IntText(rank), 3) +
-                    "  " + PadRight(BulletinName(p.playerName, ascii, 15), 17) +
+                    "  " + PadRight(BulletinName(RollerName(figures, p), ascii, 17), 17) +
                     PadLeft(IntText(p.goldInHand), 18) + PadLeft(IntText(p.goldInBank), 18) +
                     PadLeft(Number(total), 18));
   }
@@ -616,8 +624,10 @@ int BulletinCommand(const std::vector<std::string>& args) {
         if (figures.rollers.size() > kRollers) figures.rollers.pop_back();
       }
     }
+    // CASINO.PLY keeps 15 characters of a name; the log has it whole.
     ForEachLoggedVisit(LogPath(hostDir), [&](const LoggedVisit& visit) {
       if (visit.date == figures.today) wins.Offer(visit);
+      figures.loggedNames[visit.player + 1] = visit.name;
     });
   } catch (const FileError& error) {
     throw Failure{FileCondition::Other, FailureLine(error)};

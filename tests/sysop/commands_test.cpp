@@ -257,7 +257,7 @@ TEST(QuillbyBulletin, HighRollersAndTheDaysWinsInAnsiAndAscii) {
   const std::string heading =
       "  #  Name                        In hand       In the bank             Total";
   const std::string morgana =
-      "  1  Morgana the                   20000            125000            145000";
+      "  1  Morgana the Red               20000            125000            145000";
   const std::string roderick =
       "  2  Sir Roderick                   1550              3000              4550";
   const std::string title =
@@ -292,8 +292,9 @@ TEST(QuillbyBulletin, HighRollersAndTheDaysWinsInAnsiAndAscii) {
 TEST(QuillbyBulletin, FullTablesStayWithinTwentyThreeRows) {
   HostFixture f;
   f.Install();
-  // Twelve players in CASINO.PLY and twelve wins today, names with codes and
-  // bytes outside ASCII: the eight richest and the five biggest wins show.
+  // Twelve players in CASINO.PLY and twelve wins today of other players,
+  // names with codes and bytes outside ASCII: the eight richest and the five
+  // biggest wins show.
   std::string players, log;
   for (int n = 1; n <= 12; ++n) {
     std::string record(61, '\0');
@@ -303,8 +304,9 @@ TEST(QuillbyBulletin, FullTablesStayWithinTwentyThreeRows) {
     record.replace(casino_player_layout::kRecordNumber, 2, LittleEndian(n, 2));
     players += record;
     log += DaysAgo(0) + " 09:" + (n < 10 ? "0" : "") + std::to_string(n) + ":00 node 1 player " +
-           std::to_string(n) + " \"Winner\\x82" + std::to_string(n) + "\" ended left gold 0+0 -> " +
-           std::to_string(n) + "+0 net " + std::to_string(n) + "\r\n";
+           std::to_string(100 + n) + " \"Winner\\x82" + std::to_string(n) +
+           "\" ended left gold 0+0 -> " + std::to_string(n) + "+0 net " + std::to_string(n) +
+           "\r\n";
   }
   WriteFileBytes(f.casino + "/CASINO.PLY", players);
   WriteFileBytes(f.casino + "/ewcasino.log", log);
