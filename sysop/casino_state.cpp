@@ -86,7 +86,7 @@ std::vector<OpenVisit> OpenVisits(const std::string& casinoDir) {
   }
   closedir(dir);
   std::vector<OpenVisit> result;
-  if (!visits.empty()) {
+  if (!visits.empty() && access(players.c_str(), F_OK) == 0) {
     const CasinoPlayerFile file(players);
     for (auto& [record, visit] : visits) {
       visit.record = file.Read(record);

@@ -324,8 +324,6 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
     if (!source) {
       detail = std::string(copy.file) + " not found in " + LookedIn(request.packagePlaces) +
                ": run quillby where the installation package is";
-    } else if (HasBlanks(*source)) {
-      detail = "cannot copy " + *source + ": the path holds blanks: move the package elsewhere";
     } else {
       const std::string target = ResolvePath(JoinPath(copy.folder, BaseName(*source)));
       struct stat st;

@@ -426,6 +426,16 @@ TEST(QuillbyInstall, AWyrmPathWithBlanksIsRefused) {
   EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino));
 }
 
+// Only the Wyrm Path goes into command lines: the package may lie anywhere.
+TEST(QuillbyInstall, APackageInAFolderWithBlanksInstalls) {
+  PackageFixture f;
+  const std::string moved = f.root / "my package";
+  ASSERT_EQ(rename(f.package.c_str(), moved.c_str()), 0);
+  ProgramResult r = Quillby(moved, f.InstallKeys(f.host));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFileBytes(f.casino + "/tarnlip"), ReadFileBytes(moved + "/tarnlip"));
+}
+
 TEST(QuillbyInstall, FormEntries) {
   struct Case {
     const char* what;
