@@ -25,7 +25,7 @@
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 #include "terminal/escape_tokens.h"
 
 namespace {

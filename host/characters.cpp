@@ -11,7 +11,7 @@
 #include "platform/record_file.h"
 #include "platform/record_lock.h"
 #include "platform/text_file.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ const char kPlayerFile[] = "player.dat";
 const char kLockFile[] = "player.lck";
 constexpr off_t kListByte = 0;
 // The name's bytes reach up to the gold field.
-constexpr size_t kNameRoom = L::kGoldInHand - L::kHostName - 1;
+constexpr size_t kNameRoom = FieldOf(kHostPlayerFields, &HostPlayerFields::hostName).width - 1;
 
 bool IsControl(char c) {
   unsigned char u = static_cast<unsigned char>(c);

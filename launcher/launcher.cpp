@@ -14,8 +14,8 @@
 #include "platform/record_lock.h"
 #include "platform/text_file.h"
 #include "shared/casino_config.h"
+#include "shared/casino_player.h"
 #include "shared/exchange_file.h"
-#include "shared/layouts.h"
 
 namespace {
 
@@ -68,9 +68,9 @@ std::string NewsLogPath(const LauncherState& state) {
 // player; nothing for any other file.
 std::optional<HostGold> FormAHostGold(const std::string& path, int hostPlayerNumber) {
   try {
-    FormAValues form = ReadFormA(path);
+    ExchangeFormA form = ReadFormA(path);
     if (HostPlayerNumber(form.recordLine) != hostPlayerNumber) return std::nullopt;
-    return HostGold{form.goldInHand, form.goldInBank, form.carriedHostValue};
+    return HostGold{form.goldInHand, form.goldInBank, form.passThrough};
   } catch (const FileError&) {
     return std::nullopt;
   }
@@ -148,9 +148,9 @@ bool ReturnGold(const LauncherState& state, const SettlementJournal& journal,
   }
   const CasinoPlayer& saved = journal.saved;
   try {
-    WriteFormB(exchange, ExchangeFormB{static_cast<int16_t>(state.recordNumber), saved.playerName,
-                                       saved.goldInHand, saved.goldInBank, saved.level,
-                                       saved.carriedHostValue});
+    WriteFormB(exchange,
+               ExchangeFormB{static_cast<int16_t>(state.recordNumber), saved.playerName,
+                             saved.goldInHand, saved.goldInBank, saved.level, saved.passThrough});
   } catch (const FileError& error) {
     Report(std::string(error.what()) + "; the gold goes back on a later visit");
     return false;

@@ -54,7 +54,7 @@
 // - In "settling" every step may be done again safely, so a step noted as
 //   not done is redone by the next visit before it plays:
 //   gold:   the bridge writes `saved`'s goldInHand, goldInBank and
-//           carriedHostValue into the host record. When it may have run
+//           passThrough into the host record. When it may have run
 //           already, the host record is read first: holding `saved`'s gold
 //           it is done; holding the `host` figures it is sent; holding
 //           neither, the host has moved the gold on since, and it is left.

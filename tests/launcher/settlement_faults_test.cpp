@@ -27,7 +27,6 @@
 #include "platform/text_file.h"
 #include "shared/casino_player.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -137,7 +136,7 @@ class SettlementFaultTest : public ::testing::Test {
                                     playersBefore.begin() + (kPlayer + 1) * size));
     expected.setGoldInHand(saved.goldInHand);
     expected.setGoldInBank(saved.goldInBank);
-    expected.setPassThrough(saved.carriedHostValue);
+    expected.setPassThrough(saved.passThrough);
     std::string players = playersBefore;
     players.replace(kPlayer * size, size,
                     std::string(expected.bytes().begin(), expected.bytes().end()));
