@@ -30,7 +30,7 @@
 #include "shared/casino_config.h"
 #include "shared/casino_player.h"
 #include "shared/game_options.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 #include "sysop/casino_state.h"
 #include "sysop/error_trap.h"
 #include "sysop/install.h"

@@ -10,7 +10,6 @@
 
 #include "platform/record_file.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 #include "tests/support/run_program.h"
 
 namespace {
