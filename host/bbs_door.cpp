@@ -228,18 +228,14 @@ HostGame CallersGame(const std::string& hostDir, const BbsCaller& caller, int no
   return game;
 }
 
-int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) {
-  const HostSettings settings = ReadHostSettings(options.hostDir);
+int PlayVisit(const std::string& hostDir, const BbsCaller& caller, int node) {
+  const HostSettings settings = ReadHostSettings(hostDir);
   const std::string name = NewCharacterName(caller.name);
-  if (name.empty()) {
-    std::fprintf(stderr, "wyrmhold: the drop file %s names no caller\n", options.dropFile.c_str());
-    return ExitStatusOf(SessionEnd::kError);
-  }
   Clock& clock = SystemClock();
   std::unique_ptr<CallerLine> stream = OpenStreamLine(STDIN_FILENO, STDOUT_FILENO, "\x1b[0m");
   HostLine line(*stream, clock, LineOptionsFromEnvironment(),
                 caller.graphics != TerminalMode::kPlain);
-  std::optional<AddOnEntry> module = CasinoEntry(options.hostDir);
+  std::optional<AddOnEntry> module = CasinoEntry(hostDir);
   if (!module) {
     std::fprintf(stderr, "wyrmhold: the casino is not installed: 3rdparty.dat has no \"%s\"\n",
                  kCasinoCommand);
@@ -248,15 +244,14 @@ int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) 
   }
   const uint16_t today = CalendarDayMarker(std::time(nullptr));
   CharacterTaking taking =
-      CharacterTaking::Take(options.hostDir, name, settings,
+      CharacterTaking::Take(hostDir, name, settings,
                             settings.calendarDays ? std::optional<uint16_t>(today) : std::nullopt);
   if (!taking.hold) {
     RefuseBusyCharacter(line, clock, taking.name);
     return ExitStatusOf(SessionEnd::kBusy);
   }
-  BbsVisit visit{CallersGame(options.hostDir, caller, node, taking.hold->playerNumber()), line,
-                 clock, clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute,
-                 std::nullopt};
+  BbsVisit visit{CallersGame(hostDir, caller, node, taking.hold->playerNumber()), line, clock,
+                 clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute, std::nullopt};
   if (settings.calendarDays) MarkToday(visit.game, today);
   for (;;) {
     uint64_t newsBefore = 0;
@@ -384,15 +379,22 @@ int RunBbsDoor(const BbsDoorOptions& options) {
     std::fprintf(stderr, "wyrmhold: %s\n", error.what());
     return ExitStatusOf(SessionEnd::kError);
   }
+  if (NewCharacterName(caller.name).empty()) {
+    std::fprintf(stderr, "wyrmhold: the drop file %s names no caller\n", options.dropFile.c_str());
+    return ExitStatusOf(SessionEnd::kError);
+  }
   const int node = options.node.value_or(caller.node.value_or(1));
   PlaceCallerLine(caller);
+  return PlayCallerVisit(options.hostDir, caller, node);
+}
+
+int PlayCallerVisit(const std::string& hostDir, const BbsCaller& caller, int node) {
   ChainGroup group;
   InstallSessionSignals();
   if (group.leads()) PassHangupToGroup(getpgrp());
   try {
-    if (chdir(options.hostDir.c_str()) != 0)
-      throw FileError("change directory", options.hostDir, errno);
-    return PlayVisit(options, caller, node);
+    if (chdir(hostDir.c_str()) != 0) throw FileError("change directory", hostDir, errno);
+    return PlayVisit(hostDir, caller, node);
   } catch (const FileError& error) {
     std::fprintf(stderr, "wyrmhold: %s\n", error.what());
     return ExitStatusOf(SessionEnd::kError);
