@@ -85,10 +85,12 @@ bool LineClosed(int fd);
 // the terminal core reads them, dropped.
 std::string WithoutEscapes(const std::string& text);
 
-// Plays the visit of `caller` on node `node` of the host in `hostDir`, the
-// caller's line on the standard streams: the character held, the casino's
-// entry run, the host's menu. The result is the exit status, as RunBbsDoor's.
-int PlayCallerVisit(const std::string& hostDir, const BbsCaller& caller, int node);
+// Plays the visit of `caller` on node `node` of the host in
+// `options.hostDir`, the caller's line on the standard streams: the
+// character held, the casino's entry run, the host's menu. The result is
+// the exit status, as RunBbsDoor's. A caller of the front door has no drop
+// file (`options.dropFile` empty).
+int PlayCallerVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node);
 
 // Plays one caller's visit in door mode; the result is the exit status, the
 // SessionEnd code of how it ended (1 for an error, told on standard error).

@@ -10,82 +10,34 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "door/bbs_drop_file.h"
 #include "host/characters.h"
+#include "host/host_log.h"
 #include "host/passwords.h"
 #include "kit/session_signals.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
-#include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
-#include "shared/colour_codes.h"
-#include "shared/layouts.h"
 #include "terminal/line_options.h"
 
 namespace {
 
 const char kNodeLockFile[] = "node.lck";
-const char kHostLog[] = "wyrmhold.log";
 // A caller of the front door has the same time as a caller the demo's
 // BBS drop files give: an hour a call.
 constexpr int kMinutesPerCall = 60;
 // No caller types a name or a password this long; what is typed beyond is
-// not taken.
+// not taken (a longer name is still refused for its length).
 constexpr size_t kLongestEntry = 200;
-// The name's bytes reach up to the gold field of the host's record.
-constexpr size_t kNameRoom = host_player_layout::kGoldInHand - host_player_layout::kHostName - 1;
 // How long the line is given to take the last words before the call ends.
 constexpr int kGoodbyeMs = 2000;
 
 const char kEndOfCall[] = "Goodbye.\r\n";
-
-// One line for the sysop: on standard error and, time stamped, in the
-// host's log.
-void LogHostError(const std::string& hostDir, std::string_view line) {
-  std::fprintf(stderr, "wyrmhold: %.*s\n", static_cast<int>(line.size()), line.data());
-  try {
-    AppendTextLines(JoinPath(hostDir, kHostLog),
-                    {SystemClock().DateAndTime() + " " + LineSafeText(line)});
-  } catch (const FileError& error) {
-    std::fprintf(stderr, "wyrmhold: %s\n", error.what());
-  }
-}
-
-// The sentence refusing a name no character may have; empty when the name
-// may be a character's.
-std::string NameRefusal(std::string_view name) {
-  for (char c : name) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127) return "A name may not hold control characters.";
-  }
-  if (name.find('`') != std::string_view::npos) return "A name may not hold colour codes.";
-  if (name.size() > kNameRoom)
-    return "A name may be at most " + IntText(static_cast<int64_t>(kNameRoom)) +
-           " characters long.";
-  return "";
-}
-
-// The character of player.dat called `name` (letter case and colour codes
-// aside, as the host matches them): true when there is one.
-bool CharacterExists(const std::string& hostDir, const std::string& name) {
-  const std::string path = JoinPath(hostDir, "player.dat");
-  if (FileSizeOf(path) == 0) return false;
-  const std::string all = ReadWholeFile(path);
-  for (size_t at = 0; at + host_player_layout::kSize <= all.size();
-       at += host_player_layout::kSize) {
-    HostPlayerRecord record(Bytes(all.begin() + static_cast<std::ptrdiff_t>(at),
-                                  all.begin() + static_cast<std::ptrdiff_t>(at) +
-                                      static_cast<std::ptrdiff_t>(host_player_layout::kSize)));
-    if (SameCharacter(record.hostName(), name)) return true;
-  }
-  return false;
-}
 
 // What the caller typed at a prompt, or how the call ended instead.
 struct Entry {
@@ -265,7 +217,7 @@ Login LogIn(HostLine& line, Clock& clock, const std::string& hostDir) {
     Entry typed = ReadEntry(line, desk.deadlineMs, true);
     if (typed.end) return LineEnded(line, *typed.end);
     line.Send("\r\n");
-    const std::string name = TrimmedText(typed.text, " ");
+    const std::string name = CharacterName(typed.text);
     if (name.empty()) continue;
     const std::string refusal = NameRefusal(name);
     if (!refusal.empty()) {
@@ -276,7 +228,7 @@ Login LogIn(HostLine& line, Clock& clock, const std::string& hostDir) {
       if (std::optional<Login> ended = CheckPassword(desk, name, *hash)) return *ended;
       return {name, std::nullopt, ""};
     }
-    if (CharacterExists(hostDir, name)) {
+    if (FindCharacter(hostDir, name)) {
       line.Send("That name belongs to a character of a BBS. Please choose another.\r\n");
       continue;
     }
@@ -287,7 +239,7 @@ Login LogIn(HostLine& line, Clock& clock, const std::string& hostDir) {
     NewPassword chosen = ChoosePassword(desk);
     if (chosen.ended) return *chosen.ended;
     // Another caller may have taken the name meanwhile; the file decides.
-    if (CharacterExists(hostDir, name) || !AddPassword(hostDir, name, chosen.hash)) {
+    if (FindCharacter(hostDir, name) || !AddPassword(hostDir, name, chosen.hash)) {
       line.Send("That name was taken just now. Please choose another.\r\n");
       continue;
     }
@@ -362,6 +314,8 @@ int PlayCall(const FrontDoorOptions& options, const std::string& peer) {
     }
     name = login.name;
   }
+  BbsDoorOptions visit;
+  visit.hostDir = options.hostDir;
   BbsCaller caller;
   caller.name = name;
   caller.realName = name;
@@ -369,7 +323,7 @@ int PlayCall(const FrontDoorOptions& options, const std::string& peer) {
   caller.minutesLeft = kMinutesPerCall;
   caller.node = node.node;
   caller.line = CallerLineKind::kStreams;
-  return PlayCallerVisit(options.hostDir, caller, node.node);
+  return PlayCallerVisit(visit, caller, node.node);
 }
 
 }  // namespace

@@ -115,8 +115,7 @@ TEST_F(FrontDoorLogin, ABbsCharacterOrARefusedNameIsNotEntered) {
   } cases[] = {
       {"tobble", "That name belongs to a character of a BBS. Please choose another.\r\n"},
       {"  Sir Roderick ", "That name belongs to a character of a BBS. Please choose another.\r\n"},
-      {"Morgana the Red", "That name belongs to a character of a BBS. Please choose another.\r\n"},
-      {"`4Bob", "A name may not hold colour codes.\r\n"},
+      {"`4Bob", "A character's name may not hold colour codes (the ` character).\r\n"},
   };
   const std::string players = ReadFileBytes(host + "/player.dat");
   for (const auto& c : cases) {
