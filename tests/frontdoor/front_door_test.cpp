@@ -198,6 +198,35 @@ TEST_F(FrontDoorCall, ThreeWrongPasswordsEndTheCall) {
   EXPECT_EQ(RecordOf("Alice"), -1);
 }
 
+// inetd hands the connection over as standard error too (socat's
+// "stderr" here): the host's errors must reach its log, never the caller.
+TEST_F(FrontDoorCall, AsInetdHandsTheConnectionOver) {
+  if (!PathExists("/usr/bin/socat")) GTEST_SKIP() << "socat is not installed";
+  ASSERT_TRUE(AddPassword(host, "Alice", HashPassword("right")));
+  port = FreeLoopbackPort();
+  server = StartProgram(
+      "/usr/bin/socat",
+      {"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+       "EXEC:" + BinDir() + "/wyrmhold " + host + " --front-door --telnet,nofork,stderr"},
+      temp.path());
+  TelnetCaller caller;
+  ASSERT_TRUE(caller.Connect(port));
+  ASSERT_TRUE(caller.WaitFor("Name: "));
+  caller.Type("Alice\r");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(caller.WaitFor("Password: "));
+    caller.Type("wrong\r");
+  }
+  ASSERT_TRUE(caller.WaitFor("Wrong password. Goodbye.\r\n"));
+  EXPECT_FALSE(caller.WaitFor("wyrmhold", 5000));
+  const std::string shown = caller.screen();
+  const std::string last = "Password: \r\nWrong password. Goodbye.\r\n";
+  ASSERT_GE(shown.size(), last.size());
+  EXPECT_EQ(shown.substr(shown.size() - last.size()), last);
+  EXPECT_NE(ReadFileBytes(host + "/wyrmhold.log").find("3 wrong passwords for Alice"),
+            std::string::npos);
+}
+
 // One node: a second caller is sent away while the first is at the login;
 // a caller who hangs up there frees it. (A caller who stays silent is timed
 // out after a minute: the login's tests move a manual clock over it.)
