@@ -30,14 +30,14 @@
 #include "shared/layouts.h"
 #include "terminal/escape_tokens.h"
 
+const char kTroubleSentence[] =
+    "Sorry, the game cannot be played right now; the sysop has been told.";
+
 namespace {
 
 const char kCasinoCommand[] = "call ewcasino.bat info.*";  // quillby's entry
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMessageWaitMs = 10000;
-// What a caller is told when the host fails; the sysop finds why in the log.
-const char kTroubleSentence[] =
-    "Sorry, the game cannot be played right now; the sysop has been told.";
 
 // The doors of the chain run in a process group this host leads, so that a
 // hang-up the BBS tells only the host of reaches all of them. A host started

@@ -29,6 +29,9 @@ struct BbsDoorOptions {
   std::optional<int> node;
 };
 
+// What a caller is told when the host fails; the sysop finds why in the log.
+extern const char kTroubleSentence[];
+
 // How long the host's menu waits for a caller who types nothing.
 constexpr int64_t kMenuIdleMs = 120000;
 

@@ -341,7 +341,7 @@ int RunFrontDoor(const FrontDoorOptions& options) {
     return PlayCall(options, peer);
   } catch (const FileError& error) {
     LogHostError(options.hostDir, FailureLine(peer, error.what()));
-    WriteAll(STDOUT_FILENO, "\r\nThe game cannot be played just now. Please call again later.\r\n");
+    WriteAll(STDOUT_FILENO, std::string("\r\n") + kTroubleSentence + "\r\n");
     HangUpGently(SystemClock());
     return ExitStatusOf(SessionEnd::kError);
   }

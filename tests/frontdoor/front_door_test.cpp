@@ -227,6 +227,36 @@ TEST_F(FrontDoorCall, AsInetdHandsTheConnectionOver) {
             std::string::npos);
 }
 
+// The front door's own errors: the log has the why, the caller one sentence.
+TEST_F(FrontDoorCall, AFailingFileEndsTheCallWithOneSentence) {
+  std::filesystem::create_directory(host + "/passwords");  // no file to read
+  Listen();
+  TelnetCaller caller;
+  ASSERT_TRUE(caller.Connect(port));
+  ASSERT_TRUE(caller.WaitFor("Name: "));
+  caller.Type("Alice\r");
+  ASSERT_TRUE(caller.WaitFor("Alice\r\n"));
+  EXPECT_FALSE(caller.WaitFor("Name: ", 5000));
+  const std::string shown = caller.screen();
+  EXPECT_EQ(shown.substr(shown.find("Alice\r\n")), "Alice\r\n\r\n"s + kTroubleSentence + "\r\n");
+  const std::string line = "front door, caller at 127\\.0\\.0\\.1:[0-9]+: [^\r\n]*/passwords";
+  EXPECT_TRUE(std::regex_search(ErrorsOnceThey(line), std::regex("wyrmhold: " + line))) << errors;
+  EXPECT_TRUE(std::regex_search(ReadFileBytes(host + "/wyrmhold.log"), std::regex(line)));
+}
+
+TEST_F(FrontDoorCall, OptionsOfAnotherFormAreRefused) {
+  const std::vector<std::vector<std::string>> wrong = {
+      {"--nodes", "0"}, {"--nodes", "x"}, {"--nodes"}, {"--telnet", "--node", "2"}, {"--ssh"}};
+  for (const auto& options : wrong) {
+    std::vector<std::string> args = {host, "--front-door"};
+    args.insert(args.end(), options.begin(), options.end());
+    ProgramResult r = RunProgram("wyrmhold", args, temp.path());
+    EXPECT_EQ(r.exitCode, 2) << options[0];
+    EXPECT_NE(r.err.find("Usage: "), std::string::npos);
+    EXPECT_EQ(r.out, "");  // nothing for a caller who may be on the line
+  }
+}
+
 // One node: a second caller is sent away while the first is at the login;
 // a caller who hangs up there frees it. (A caller who stays silent is timed
 // out after a minute: the login's tests move a manual clock over it.)
