@@ -23,6 +23,7 @@
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
+#include "terminal/charset_probe.h"
 #include "terminal/line_options.h"
 
 namespace {
@@ -179,34 +180,16 @@ NodeTaking TakeFreeNode(const std::string& hostDir, int nodes) {
   return taking;
 }
 
-bool CallerShowsUtf8(HostLine& line, Clock& clock) {
-  // From the line's first column: "é" in UTF-8, then where is the cursor?
-  line.Send("\r\xc3\xa9\x1b[6n");
-  const int64_t untilMs = clock.MonotonicMs() + kCharsetAnswerMs;
-  // The answer is ESC [ row ; column R; what comes before it is dropped.
-  std::string answer;
-  bool utf8 = false;
-  for (;;) {
+Charset AskCallersCharset(HostLine& line, Clock& clock) {
+  ProbeLine probe;
+  probe.send = [&line](std::string_view bytes) { line.Send(std::string(bytes)); };
+  probe.nextByte = [&line](int64_t untilMs) {
     const int byte = line.NextByte(untilMs);
-    if (byte < 0) break;
-    const char c = static_cast<char>(byte);
-    if (c == '\x1b') {
-      answer = "\x1b";
-    } else if (!answer.empty()) {
-      answer += c;
-      if (c == 'R') {
-        const size_t semicolon = answer.find(';');
-        utf8 = answer.rfind("\x1b[", 0) == 0 && semicolon != std::string::npos &&
-               answer.substr(semicolon + 1) == "2R";
-        break;
-      }
-      if (answer.size() > 16) answer.clear();  // no answer of that form
-    }
-  }
-  // Blanks over the probe, whether the terminal showed one column of it,
-  // two, or the request's own bytes.
-  line.Send("\r        \r");
-  return utf8;
+    return byte < 0 ? -1 : byte;
+  };
+  // Keys typed before the answer are dropped: the login's first prompt
+  // comes after it.
+  return ProbeCharset(clock, probe).charset;
 }
 
 Login LogIn(HostLine& line, Clock& clock, const std::string& hostDir) {
@@ -275,12 +258,12 @@ void HangUpGently(Clock& clock) {
   }
 }
 
-// The caller's character set, as the chain is to speak it: the probe's
+// The caller's character set, as the chain is to speak it: the terminal's
 // answer unless the sysop set one.
 void SettleCharset(HostLine& line, Clock& clock) {
   const char* set = std::getenv("EWCASINO_CHARSET");
-  if (set != nullptr && *set != '\0' && !SameIgnoringCase(set, "auto")) return;
-  setenv("EWCASINO_CHARSET", CallerShowsUtf8(line, clock) ? "UTF-8" : "CP437", 1);
+  if (set != nullptr && *set != '\0' && !LineOptionsFromEnvironment().probeCharset) return;
+  PutCharsetInEnvironment(AskCallersCharset(line, clock));
 }
 
 std::string FailureLine(const std::string& peer, const std::string& what) {

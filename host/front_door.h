@@ -6,9 +6,9 @@
 // super-server (a systemd socket with Accept=yes, inetd "nowait"; --telnet:
 // the connection is raw telnet) or by OpenSSH (ForceCommand, on a pty). It
 // takes the first free node of 1..N, asks the caller's terminal whether it
-// shows UTF-8, logs the caller in with a name and password of the host's
-// own (HOSTDIR/passwords), and then plays the visit as door mode does.
-// Nothing but this login and the game is ever reachable through it.
+// shows UTF-8 (and hands the answer to the chain in EWCASINO_CHARSET), logs the caller in with a
+// name and password of the host's own (HOSTDIR/passwords), and then plays the visit as door mode
+// does. Nothing but this login and the game is ever reachable through it.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "kit/session_end.h"
 #include "platform/clock.h"
 #include "platform/record_lock.h"
+#include "terminal/charset_probe.h"
 
 struct FrontDoorOptions {
   std::string hostDir;  // a full path
@@ -30,8 +31,6 @@ struct FrontDoorOptions {
 constexpr int64_t kLoginMs = 60000;
 // Wrong passwords that end the call.
 constexpr int kPasswordTries = 3;
-// How long the caller's terminal has to answer the charset question.
-constexpr int64_t kCharsetAnswerMs = 1000;
 
 // The caller's address for the log: "ADDRESS:PORT" of the peer of `fd`, or
 // "local" when `fd` is no network socket.
@@ -46,11 +45,10 @@ struct NodeTaking {
 };
 NodeTaking TakeFreeNode(const std::string& hostDir, int nodes);
 
-// Asks the caller's terminal how it shows one two-byte UTF-8 character: a
-// carriage return, the character, then a cursor position request. One
-// column taken is UTF-8; two columns, no answer within kCharsetAnswerMs or
-// an answer of another form is code page 437. The probe is wiped.
-bool CallerShowsUtf8(HostLine& line, Clock& clock);
+// Asks the caller's terminal which character set it shows (the terminal's
+// charset probe, terminal/charset_probe.h) on the host's line, telnet
+// commands answered and dropped.
+Charset AskCallersCharset(HostLine& line, Clock& clock);
 
 // How a login ended: the character's name, or how the call ends instead,
 // with the failure's text for the log.

@@ -25,6 +25,7 @@
 #include "platform/text_file.h"
 #include "shared/host_player.h"
 #include "shared/layouts.h"
+#include "terminal/charset_probe.h"
 #include "tests/host/telnet_caller.h"
 #include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
@@ -462,7 +463,9 @@ TEST(FrontDoorOverSsh, ACallerThroughOpenSsh) {
   CloseFd(sshd.out);
   CloseFd(sshd.err);
   // The probe (nothing answers it here, so code page 437), then the login.
-  EXPECT_EQ(screen.rfind("\r\xc3\xa9\x1b[6n\r        \rWelcome to Wyrmhold.\r\n\r\nName: Alice", 0),
+  EXPECT_EQ(screen.rfind(std::string(kCharsetProbe) + std::string(kCharsetProbeWipe) +
+                             "Welcome to Wyrmhold.\r\n\r\nName: Alice",
+                         0),
             0u)
       << screen;
   EXPECT_NE(ReadFileBytes(host + "/passwords").find("Alice:$y$"), std::string::npos);

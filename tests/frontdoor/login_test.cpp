@@ -19,6 +19,7 @@
 #include "kit/caller_line.h"
 #include "platform/clock.h"
 #include "platform/file_error.h"
+#include "terminal/charset_probe.h"
 #include "terminal/line_options.h"
 #include "tests/support/run_program.h"
 
@@ -159,23 +160,20 @@ TEST_F(FrontDoorLogin, ANewNameDeclinedAsksAgain) {
   EXPECT_EQ(StoredPasswordHash(host, "Bob"), std::nullopt);
 }
 
-// The terminal's answer to where the cursor stands after one two-byte
-// UTF-8 character at the line's start.
-TEST(CharsetProbe, TheColumnTellsUtf8FromCodePage437) {
+// The terminal's answer to the probe, as it reaches the host's line: on a
+// telnet line wrapped in telnet commands, or not at all.
+TEST(CharsetProbe, TheHostAsksOnItsLine) {
   const struct {
     const char* name;
     std::string answer;
     bool telnet;
-    bool utf8;
+    Charset charset;
     int64_t endsAtMs;
   } cases[] = {
-      {"one column: UTF-8", "\x1b[12;2R", false, true, 0},
-      {"two columns: code page 437", "\x1b[12;3R", false, false, 0},
-      {"a board converting code page 437 for its caller", "\x1b[1;3R", false, false, 0},
-      {"keys typed before the answer", "ab\x1b[1;2R", false, true, 0},
-      {"wrapped in telnet commands", "\xff\xf1\x1b[1;\xff\xf1\x32R"s, true, true, 0},
-      {"no answer", "", false, false, kCharsetAnswerMs},
-      {"an answer of another form", "\x1b[2R", false, false, 0},
+      {"one column", "\x1b[12;2R", false, Charset::kUtf8, 0},
+      {"two columns", "\x1b[12;3R", false, Charset::kCp437, 0},
+      {"wrapped in telnet commands", "\xff\xf1\x1b[1;\xff\xf1\x32R"s, true, Charset::kUtf8, 0},
+      {"no answer", "", false, Charset::kCp437, kCharsetProbeWaitMs},
   };
   for (const auto& c : cases) {
     ManualClock clock;
@@ -183,8 +181,8 @@ TEST(CharsetProbe, TheColumnTellsUtf8FromCodePage437) {
     if (!c.answer.empty()) line.Type(c.answer);
     HostLine host(line, clock, LineOptions{c.telnet, false}, true);
     line.ClearOutput();
-    EXPECT_EQ(CallerShowsUtf8(host, clock), c.utf8) << c.name;
-    EXPECT_EQ(line.output(), "\r\xc3\xa9\x1b[6n\r        \r") << c.name;
+    EXPECT_EQ(AskCallersCharset(host, clock), c.charset) << c.name;
+    EXPECT_EQ(line.output(), std::string(kCharsetProbe) + std::string(kCharsetProbeWipe)) << c.name;
     EXPECT_EQ(clock.MonotonicMs(), c.endsAtMs) << c.name;
   }
 }
