@@ -161,6 +161,12 @@ std::string PeerAddress(int fd) {
   }
   if (address.ss_family == AF_INET6) {
     const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+    // A socket listening on both (systemd's default) sees IPv4 callers as
+    // ::ffff:a.b.c.d; the log shows them as the IPv4 callers they are.
+    if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+      inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], text, sizeof text);
+      return std::string(text) + ":" + IntText(ntohs(v6->sin6_port));
+    }
     inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
     return "[" + std::string(text) + "]:" + IntText(ntohs(v6->sin6_port));
   }

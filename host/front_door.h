@@ -27,13 +27,13 @@ struct FrontDoorOptions {
   int nodes = 8;
 };
 
-// How long a caller has to log in, from the line's start.
+// How long a caller has to log in, from the login's greeting.
 constexpr int64_t kLoginMs = 60000;
 // Wrong passwords that end the call.
 constexpr int kPasswordTries = 3;
 
-// The caller's address for the log: "ADDRESS:PORT" of the peer of `fd`, or
-// "local" when `fd` is no network socket.
+// The caller's address for the log: "ADDRESS:PORT" of the peer of `fd`
+// ("[ADDRESS]:PORT" for IPv6), or "local" when `fd` is no network socket.
 std::string PeerAddress(int fd);
 
 // The first free node of 1..`nodes`, held (by a lock on byte N of

@@ -228,6 +228,42 @@ TEST(FrontDoorPeer, TheCallersAddress) {
   close(server);
   close(client);
   close(listener);
+
+  // On a socket of both families, as systemd listens: IPv4 callers as
+  // themselves, IPv6 ones in brackets.
+  listener = socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 any{};
+  any.sin6_family = AF_INET6;
+  any.sin6_addr = in6addr_any;
+  size = sizeof any;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&any), size) != 0)
+    GTEST_SKIP() << "no IPv6 here";
+  ASSERT_EQ(listen(listener, 2), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&any), &size);
+  address.sin_port = any.sin6_port;
+  client = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  server = accept(listener, nullptr, nullptr);
+  size = sizeof local;
+  getsockname(client, reinterpret_cast<sockaddr*>(&local), &size);
+  EXPECT_EQ(PeerAddress(server), "127.0.0.1:" + std::to_string(ntohs(local.sin_port)));
+  close(server);
+  close(client);
+  sockaddr_in6 loopback6{};
+  loopback6.sin6_family = AF_INET6;
+  loopback6.sin6_addr = in6addr_loopback;
+  loopback6.sin6_port = any.sin6_port;
+  client = socket(AF_INET6, SOCK_STREAM, 0);
+  if (connect(client, reinterpret_cast<sockaddr*>(&loopback6), sizeof loopback6) == 0) {
+    server = accept(listener, nullptr, nullptr);
+    sockaddr_in6 local6{};
+    size = sizeof local6;
+    getsockname(client, reinterpret_cast<sockaddr*>(&local6), &size);
+    EXPECT_EQ(PeerAddress(server), "[::1]:" + std::to_string(ntohs(local6.sin6_port)));
+    close(server);
+  }
+  close(client);
+  close(listener);
 }
 
 TEST(Passwords, OnlyASaltedYescryptHashIsKept) {
