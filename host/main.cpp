@@ -34,7 +34,7 @@ const char kUsage[] =
     "is door mode, as a BBS runs it: the caller named by the drop file PATH\n"
     "(DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT, ...) plays their own\n"
     "character of HOSTDIR on node N (else the drop file's, else 1); see\n"
-    "docs/bbs-door.md. The third form, to try the casino with, plays one\n"
+    "man 6 wyrmhold. The third form, to try the casino with, plays one\n"
     "caller's session on node NODE as the character of record PLAYER of\n"
     "player.dat, on this console (--local, the default) or on the standard\n"
     "streams as a caller's line (--port N).\n";
