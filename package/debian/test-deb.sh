@@ -131,6 +131,7 @@ fi
 if /usr/games/wyrmhold --help | grep -q -- --front-door; then
 	echo "== the front door"
 	caller=$build/tests/package/telnet_script
+	[[ -x $caller ]] || fail "no $caller: the build has no tests (GoogleTest missing?)"
 	port=$("$caller" --free-port)
 	# shellcheck disable=SC2086 # ExecStart is a command line, split as systemd splits it
 	(umask 0027 && cd / && exec systemd-socket-activate --accept --inetd -l "127.0.0.1:$port" \
