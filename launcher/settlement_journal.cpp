@@ -9,7 +9,7 @@
 #include "platform/text_file.h"
 
 void WriteJournal(int recordNumber, const SettlementJournal& journal) {
-  AppendTextLines(JournalName(recordNumber), JournalLines(journal));
+  AppendTextLines(JournalName(recordNumber), JournalLines(journal), kPrivateFileMode);
 }
 
 void RemoveJournal(int recordNumber) {

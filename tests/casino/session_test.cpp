@@ -284,8 +284,8 @@ TEST_F(CasinoSession, MissingConfigEndsTheVisitWithItsMessage) {
 // The bytes a remote ANSI caller receives, screen by screen.
 const std::string kClear = "\x1b[0m\x1b[2J\x1b[H";
 const std::string kArt = "\x1b[1;31m*ART*\x1b[0m\r\n";  // the fixture's embrcas.ans
-const std::string kEntrance =
-    kClear + "\fPress S to Stop or P to Pause\r\n" + kArt + "\x1b[22;1H\x1b[33CPress a key";
+const std::string kEntrance = kClear + "\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n" + kArt +
+                              "\x1b[22;1H\x1b[33CPress a key";
 const std::string kTitle =
     "\x1b[1m\x1b[37m\r\n\r\n\r\n  Wyrmhold - \x1b[0;32mCasino module V1.0\r\n\r\n\r\n"
     "\x1b[33m  -=<* Smash a key *>=-\r\n";
