@@ -148,7 +148,9 @@ CharacterTaking CharacterTaking::Take(const std::string& hostDir, std::string_vi
         return taking;
       }
       int64_t count = 0;
-      found = FindAmong(RecordsFrom(players, seen, count), seen, count, name);
+      // Two statements: RecordsFrom sets `count`, which FindAmong takes.
+      const std::string appended = RecordsFrom(players, seen, count);
+      found = FindAmong(appended, seen, count, name);
       if (found) {
         held = LockByte(fd, found->playerNumber + 1, F_WRLCK, false);
       } else {
