@@ -51,8 +51,13 @@ class VisitFilesTest : public ::testing::Test {
 };
 
 // Under umask 000 nothing the visit makes is writable by others, and the
-// host's lock file is not even readable by them.
+// lock files and the settlement journal are not even readable by them. The
+// bridge fails to hand the gold back, so the visit's journal stays.
 TEST_F(VisitFilesTest, NothingAVisitMakesIsWritableByOthersWhateverTheUmask) {
+  const std::string bridge = casino + "/pelvan";
+  std::filesystem::rename(bridge, casino + "/pelvan.real");
+  WriteFileBytes(bridge, "#!/bin/sh\n[ \"$1\" = Write ] && exit 1\nexec \"$0.real\" \"$@\"\n");
+  ASSERT_EQ(chmod(bridge.c_str(), 0755), 0);
   std::vector<std::string> before;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(host))
     before.push_back(entry.path().string());
@@ -63,6 +68,7 @@ TEST_F(VisitFilesTest, NothingAVisitMakesIsWritableByOthersWhateverTheUmask) {
   }
   ASSERT_FALSE(r.timedOut) << r.out << r.err;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(PathExists(casino + "/settle.2")) << r.err;
   int made = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(host)) {
     const std::string path = entry.path().string();
@@ -70,7 +76,8 @@ TEST_F(VisitFilesTest, NothingAVisitMakesIsWritableByOthersWhateverTheUmask) {
     ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
     if (std::find(before.begin(), before.end(), path) == before.end()) ++made;
     EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << path << " is writable by others";
-    if (SameIgnoringCase(entry.path().extension().string(), ".lck")) {
+    if (SameIgnoringCase(entry.path().extension().string(), ".lck") ||
+        entry.path().filename() == "settle.2") {
       EXPECT_EQ(st.st_mode & 07, 0u) << path << " is open to others";
     }
   }
