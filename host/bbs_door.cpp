@@ -27,7 +27,7 @@
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 #include "terminal/escape_tokens.h"
 
 const char kTroubleSentence[] =

@@ -40,7 +40,7 @@ const char kUsage[] =
     "is door mode, as a BBS runs it: the caller named by the drop file PATH\n"
     "(DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT, ...) plays their own\n"
     "character of HOSTDIR on node N (else the drop file's, else 1); see\n"
-    "docs/bbs-door.md. The third form is the front door: the standard\n"
+    "man 6 wyrmhold. The third form is the front door: the standard\n"
     "streams are one caller's connection from a super-server or OpenSSH\n"
     "(--telnet: raw telnet); the caller logs in with a name and password of\n"
     "the game's own and plays on the first free node of 1..N (8 by default).\n"
