@@ -19,6 +19,7 @@
 #include "host/host_game.h"
 #include "host/host_log.h"
 #include "host/host_settings.h"
+#include "host/passwords.h"
 #include "kit/session_signals.h"
 #include "platform/command.h"
 #include "platform/file_error.h"
@@ -35,6 +36,10 @@ const char kTroubleSentence[] =
 
 namespace {
 
+// What a BBS user is told whose name a caller of the front door took first.
+const char kFrontDoorsCharacter[] =
+    " is the name of a character made at the game's own front door; it cannot be played "
+    "from the BBS. Please ask the sysop.";
 const char kCasinoCommand[] = "call ewcasino.bat info.*";  // quillby's entry
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMessageWaitMs = 10000;
@@ -249,6 +254,12 @@ int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node,
                               : "the drop file " + options.dropFile + " names the caller \"" +
                                     name + "\", who cannot have a character: " + refusal);
     TellCaller(line, clock, "\r\n" + refusal + "\r\n");
+    return ExitStatusOf(SessionEnd::kError);
+  }
+  if (!options.frontDoor && StoredPasswordHash(options.hostDir, name)) {
+    LogHostError(options.hostDir, "the drop file " + options.dropFile + " names the caller \"" +
+                                      name + "\", whose character is one of the front door's");
+    TellCaller(line, clock, "\r\n" + name + kFrontDoorsCharacter + "\r\n");
     return ExitStatusOf(SessionEnd::kError);
   }
   const HostSettings settings = ReadHostSettings(options.hostDir);

@@ -28,6 +28,7 @@
 #include "shared/layouts.h"
 #include "terminal/charset_probe.h"
 #include "tests/host/telnet_caller.h"
+#include "tests/support/bbs_drop_files.h"
 #include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
 
@@ -257,6 +258,27 @@ TEST_F(FrontDoorCall, OptionsOfAnotherFormAreRefused) {
     EXPECT_NE(r.err.find("Usage: "), std::string::npos);
     EXPECT_EQ(r.out, "");  // nothing for a caller who may be on the line
   }
+}
+
+// A game shared by a BBS and the front door: a BBS user who has the name of
+// a character made at the front door is not its owner, whatever the case.
+TEST_F(FrontDoorCall, ABbsUserCannotPlayAFrontDoorCharacter) {
+  ASSERT_TRUE(AddPassword(host, "Alice", HashPassword("right")));
+  RecordFile players(host + "/player.dat", host_player_layout::kSize);
+  HostPlayerRecord alice = Record(2);
+  alice.setHostName("Alice");
+  players.Write(4, alice.bytes());  // she has played at the front door
+  const std::string before = ReadFileBytes(host + "/player.dat");
+  WriteFileBytes(temp / "door32.sys", Crlf(Door32Sys("1", "0", "Alice Smith", "alice", "3")));
+  ProgramResult r = RunProgram("wyrmhold", {host, "--dropfile", temp / "door32.sys"}, temp.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("\r\nalice is the name of a character made at the game's own front door; "
+                       "it cannot be played from the BBS. Please ask the sysop.\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("whose character is one of the front door's"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFileBytes(host + "/player.dat"), before);
+  EXPECT_FALSE(PathExists(host + "/INFO.3"));  // the casino never ran
 }
 
 // One node: a second caller is sent away while the first is at the login;
