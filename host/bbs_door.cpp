@@ -188,7 +188,11 @@ std::optional<SessionEnd> RunModule(BbsVisit& visit, const AddOnEntry& module,
   WriteTextLines(JoinPath(game.hostDir, InfoFileName(game)), InfoFileLines(game, ReadPlayer(game)));
   newsBefore = NewsLogSize(game);
   visit.line.Suspend();
-  const int status = RunCommand(EntryCommand(module, game.nodeNumber));
+  int status = 0;
+  {
+    ChainErrors errors(game.hostDir);
+    status = RunCommand(EntryCommand(module, game.nodeNumber));
+  }
   visit.line.Resume();
   // The batch file changes directory as it goes; the host lives in its own.
   if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);

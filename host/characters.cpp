@@ -47,8 +47,8 @@ std::optional<FoundCharacter> FindAmong(const std::string& all, int64_t from, in
   return std::nullopt;
 }
 
-// Records [from, end) of the file, whole records only: a record being
-// appended this moment is left for the list lock's second look.
+// Records [from, end) of the file, under the list lock (so none is being
+// appended); `count` is where they end.
 std::string RecordsFrom(const RecordFile& players, int64_t from, int64_t& count) {
   count = players.RecordCount();
   std::string bytes;
@@ -124,7 +124,10 @@ CharacterTaking CharacterTaking::Take(const std::string& hostDir, std::string_vi
   CharacterTaking taking;
   try {
     RecordFile players(JoinPath(hostDir, kPlayerFile), L::kSize);
-    // One read of the whole file, without any lock.
+    // One read of the whole file, without any lock. The records already
+    // there before it began are whole; one being appended meanwhile may be
+    // read half written, so the second look starts at them.
+    const int64_t whole = players.RecordCount();
     const std::string all = ReadWholeFile(players.path());
     const int64_t seen = static_cast<int64_t>(all.size() / L::kSize);
     std::optional<FoundCharacter> found = FindAmong(all, 0, seen, name);
@@ -135,7 +138,7 @@ CharacterTaking CharacterTaking::Take(const std::string& hostDir, std::string_vi
     } else {
       LockByte(fd, kListByte, F_WRLCK, true);
       int64_t count = 0;
-      found = FindAmong(RecordsFrom(players, seen, count), seen, count, name);
+      found = FindAmong(RecordsFrom(players, whole, count), whole, count, name);
       if (found) {
         held = LockByte(fd, found->playerNumber + 1, F_WRLCK, false);
       } else {

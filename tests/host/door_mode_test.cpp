@@ -275,6 +275,30 @@ TEST_F(DoorModeTest, ErrorsGoToTheLogAndTheCallerGetsOneSentence) {
   EXPECT_FALSE(PathExists(host + "/seen.dat"));
 }
 
+// The chain's own errors reach the log as well, after the host's stderr has
+// carried them as they were; a link in the log's place is never written through.
+TEST_F(DoorModeTest, TheChainsErrorsReachTheLogToo) {
+  WriteFileBytes(host + "/complain", "#!/bin/sh\necho 'tarnlip: CASINO.PLY is torn' >&2\n");
+  chmod((host + "/complain").c_str(), 0755);
+  InstallProbe("complain\r\n");
+  const std::string drop = DropFile("door32.sys", Door32Sys("1", "0", "Jane Doe", "Tobble", "2"));
+  Run r = LeaveAtTheMenu({host, "--dropfile", drop});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "tarnlip: CASINO.PLY is torn\n");
+  std::vector<std::string> log = Lines(host + "/wyrmhold.log");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].substr(19), " tarnlip: CASINO.PLY is torn");
+
+  std::remove((host + "/wyrmhold.log").c_str());
+  WriteFileBytes(temp / "elsewhere", "");
+  ASSERT_EQ(symlink((temp / "elsewhere").c_str(), (host + "/wyrmhold.log").c_str()), 0);
+  r = LeaveAtTheMenu({host, "--dropfile", drop});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "tarnlip: CASINO.PLY is torn\nwyrmhold: cannot append to " + host +
+                       "/wyrmhold.log: a symbolic link is in its place\n");
+  EXPECT_EQ(ReadFileBytes(temp / "elsewhere"), "");
+}
+
 // Where the caller's line is, and whether the doors are told it speaks telnet.
 TEST_F(DoorModeTest, TheLineTheDropFileNames) {
   WriteFileBytes(host + "/telnet-probe", "#!/bin/sh\necho \"[$EWCASINO_TELNET]\" > telnet.seen\n");
