@@ -421,7 +421,16 @@ int RunBbsDoor(const BbsDoorOptions& options) {
     WriteAll(STDOUT_FILENO, told);
     return ExitStatusOf(SessionEnd::kError);
   }
-  const int node = options.node.value_or(caller.node.value_or(1));
+  int node = 1;
+  if (options.node) {
+    node = *options.node;
+  } else if (caller.node) {
+    node = *caller.node;
+  } else {
+    // Two callers on one node would share its files: the sysop must hear of it.
+    LogHostError(options.hostDir,
+                 caller.noNode + "; the caller plays on node 1 (--node N names the node)");
+  }
   PlaceCallerLine(options.hostDir, caller);
   ChainGroup group;
   InstallSessionSignals();

@@ -112,7 +112,7 @@ TEST_F(DoorModeTest, DropFilesAsBoardsWriteThem) {
   chain[15] = "1799";  // seconds: 29 whole minutes
   chain[19] = "9600";
   chain[20] = "1";
-  chain[31] = "4";
+  chain[31] = "1234";  // WWIV's network system number, no node
   const struct {
     const char* file;
     std::vector<std::string> lines;
@@ -133,7 +133,7 @@ TEST_F(DoorModeTest, DropFilesAsBoardsWriteThem) {
        3,
        {"0", "0", "20", "Sir Roderick", "SIR", "RODERICK", "COM0"}},
       {"DORINFO1.DEF", dorinfo, {}, 1, {"2", "2", "30", "Tobble", "TOBBLE", "", "COM1"}},
-      {"chain.txt", chain, {}, 4, {"4", "2", "29", "Nora Newcomer", "Nora", "Smith", "COM1"}},
+      {"chain.txt", chain, {}, 1, {"4", "2", "29", "Nora Newcomer", "Nora", "Smith", "COM1"}},
       {"door32.sys",
        Door32Sys("1", "0", "Aldric", "", "5", "15"),
        {"--node", "6"},
@@ -297,6 +297,67 @@ TEST_F(DoorModeTest, TheChainsErrorsReachTheLogToo) {
   EXPECT_EQ(r.err, "tarnlip: CASINO.PLY is torn\nwyrmhold: cannot append to " + host +
                        "/wyrmhold.log: a symbolic link is in its place\n");
   EXPECT_EQ(ReadFileBytes(temp / "elsewhere"), "");
+}
+
+// The node is --node, else the drop file's; a drop file that names none
+// (CHAIN.TXT never does) is node 1, and the sysop is told. Never node 0.
+TEST_F(DoorModeTest, TheNodeAndNoNode) {
+  InstallProbe();
+  std::vector<std::string> chain(32, "0");
+  chain[1] = "Tobble";
+  chain[2] = "Tom Cobble";
+  chain[15] = "1799";
+  chain[31] = "1234";
+  const std::string plays = "; the caller plays on node 1 (--node N names the node)";
+  const struct {
+    std::string file;
+    std::vector<std::string> lines;
+    std::vector<std::string> extra;
+    int node;
+    std::string said;  // on stderr and in the log; @ for the drop file's path
+  } cases[] = {
+      {"door32.sys",
+       Door32Sys("1", "0", "Jane", "Tobble", "0"),
+       {},
+       1,
+       "line 11 of @ (\"0\") names no node" + plays},
+      {"door32.sys",
+       Door32Sys("1", "0", "Jane", "Tobble", "two"),
+       {},
+       1,
+       "line 11 of @ (\"two\") names no node" + plays},
+      {"door32.sys", Door32Sys("1", "0", "Jane", "Tobble", "two"), {"--node", "5"}, 5, ""},
+      {"DOOR.SYS",
+       DoorSys("COM1:", "0", "Jane", "30", "GR", "Tobble"),
+       {},
+       1,
+       "line 4 of @ (\"0\") names no node" + plays},
+      {"DOOR.SYS", DoorSys("COM1:", "3", "Jane", "30", "GR", "Tobble"), {}, 3, ""},
+      {"CHAIN.TXT", chain, {}, 1, "@ carries no node" + plays},
+      {"CHAIN.TXT", chain, {"--node", "2"}, 2, ""},
+  };
+  size_t logged = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.lines[c.file == "DOOR.SYS" ? 3 : c.lines.size() - 1]);
+    const std::string drop = DropFile(c.file, c.lines, "node" + std::to_string(logged));
+    std::vector<std::string> args = {host, "--dropfile", drop};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Run r = LeaveAtTheMenu(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Lines(host + "/seen.dat")[2], std::to_string(c.node));
+    std::string said = c.said;
+    if (size_t at = said.find('@'); at != std::string::npos) said.replace(at, 1, drop);
+    EXPECT_EQ(r.err, said.empty() ? "" : "wyrmhold: " + said + "\n");
+    if (said.empty()) continue;
+    const std::vector<std::string> log = Lines(host + "/wyrmhold.log");
+    ASSERT_EQ(log.size(), ++logged);
+    EXPECT_EQ(log.back().substr(20), said);
+  }
+  EXPECT_FALSE(PathExists(ResolvePath(host + "/INFO.0")));
+  EXPECT_EQ(RunProgram("wyrmhold", {host, "--dropfile", temp / "node0/door32.sys", "--node", "0"},
+                       temp.path())
+                .exitCode,
+            2);
 }
 
 // Where the caller's line is, and whether the doors are told it speaks telnet.
