@@ -360,6 +360,72 @@ TEST_F(DoorModeTest, TheNodeAndNoNode) {
             2);
 }
 
+// The drop files as the boards wrote them (tests/host/data, byte for byte),
+// under the names the boards give them: the caller's name, node, minutes
+// and line reach the module's INFO file. Magicka's DOOR32.SYS hands over the
+// caller's socket as handle 4.
+TEST_F(DoorModeTest, TheBoardsDropFiles) {
+  InstallProbe();
+  const std::string data = std::string(EWC_SOURCE_DIR) + "/tests/host/data/";
+  const struct {
+    const char* fixture;
+    const char* name;  // as the board names it
+    LineCaller::Kind line;
+    std::string said;  // on stderr; @ for the drop file's path
+    // INFO.<node>: player, graphics, node, minutes, character, first and
+    // last name, port, baud.
+    std::vector<std::string> info;
+  } cases[] = {
+      // The alias on line 36 of the 52 lines, LF line ends.
+      {"synchronet-3.22a-door.sys",
+       "door.sys",
+       LineCaller::Kind::kPipes,
+       "",
+       {"4", "2", "1", "239", "Dave", "Dave", "", "COM1", "38400 Baud"}},
+      // Line 21 is always 1, line 32 the network number; line 20 ends CR LF.
+      {"wwiv-5.9-chain.txt",
+       "chain.txt",
+       LineCaller::Kind::kPipes,
+       "wyrmhold: @ carries no node; the caller plays on node 1 (--node N names the node)\n",
+       {"5", "2", "1", "119", "ALICE", "Alice", "Smith", "COM1", "38400"}},
+      {"magicka-0.9-door.sys",
+       "door.sys",
+       LineCaller::Kind::kPipes,
+       "",
+       {"6", "2", "1", "240", "Corwin", "Corwin", "Amber", "COM1", "38400 Baud"}},
+      {"magicka-0.9-door32.sys",
+       "door32.sys",
+       LineCaller::Kind::kSocket,
+       "",
+       {"6", "2", "1", "240", "Corwin", "Corwin", "Amber", "COM1", "38400"}},
+      {"magicka-0.9-dorinfo1.def",
+       "dorinfo1.def",
+       LineCaller::Kind::kPipes,
+       "",
+       {"7", "2", "1", "240", "Corwin Amber", "Corwin", "Amber", "COM1", "38400 BAUD,N,8,1"}},
+  };
+  int folder = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string drop = temp / ("board" + std::to_string(++folder) + "/" + c.name);
+    std::filesystem::create_directories(temp / ("board" + std::to_string(folder)));
+    std::filesystem::copy_file(data + c.fixture, drop);
+    ASSERT_EQ(ReadFileBytes(drop), ReadFileBytes(data + c.fixture));
+    LineCaller caller(c.line, "wyrmhold", {host, "--dropfile", drop}, temp.path(), 4);
+    ASSERT_TRUE(caller.WaitFor("Your choice: ", 10000)) << caller.output() << caller.errors();
+    caller.Type("q");
+    EXPECT_EQ(caller.WaitExit(), 0) << caller.errors();
+    std::string said = c.said;
+    if (size_t at = said.find('@'); at != std::string::npos) said.replace(at, 1, drop);
+    EXPECT_EQ(caller.errors(), said);
+    const std::vector<std::string> lines = Lines(host + "/seen.dat");
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ((std::vector<std::string>{lines[0], lines[1], lines[2], lines[4], lines[5], lines[6],
+                                        lines[7], lines[8], lines[9]}),
+              c.info);
+  }
+}
+
 // Where the caller's line is, and whether the doors are told it speaks telnet.
 TEST_F(DoorModeTest, TheLineTheDropFileNames) {
   WriteFileBytes(host + "/telnet-probe", "#!/bin/sh\necho \"[$EWCASINO_TELNET]\" > telnet.seen\n");
