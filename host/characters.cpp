@@ -14,7 +14,7 @@
 #include "platform/record_file.h"
 #include "platform/record_lock.h"
 #include "platform/text_file.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 
 namespace {
 
@@ -23,7 +23,10 @@ namespace L = host_player_layout;
 const char kPlayerFile[] = "player.dat";
 const char kLockFile[] = "player.lck";
 constexpr off_t kListByte = 0;
-static_assert(kLongestCharacterName == L::kGoldInHand - L::kHostName - 1);
+constexpr const RecordField<HostPlayerFields>& kNameField =
+    FieldOf(kHostPlayerFields, &HostPlayerFields::hostName);
+// The name's bytes reach up to the gold field.
+static_assert(kLongestCharacterName == kNameField.width - 1);
 
 bool IsControl(char c) {
   unsigned char u = static_cast<unsigned char>(c);
@@ -46,9 +49,9 @@ std::string_view WithoutEndBlanks(std::string_view text) {
 // reads it (a length byte that claims more than the record holds gives what
 // is there), so that a look through 32767 records copies none of them.
 std::string_view NameInRecord(const char* record) {
-  const size_t length = std::min<size_t>(static_cast<unsigned char>(record[L::kHostName]),
-                                         L::kSize - L::kHostName - 1);
-  return std::string_view(record + L::kHostName + 1, length);
+  const size_t length = std::min<size_t>(static_cast<unsigned char>(record[kNameField.offset]),
+                                         L::kSize - kNameField.offset - 1);
+  return std::string_view(record + kNameField.offset + 1, length);
 }
 
 // The first of `records` (player.dat's bytes from record `from` on) that is

@@ -10,7 +10,6 @@
 
 #include "platform/record_file.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -84,6 +83,33 @@ TEST_F(InstalledTree, InstallsTheCasinoAndAVisitPlaysThroughIt) {
   HostPlayerRecord morgana(players.Read(1));
   EXPECT_EQ(morgana.goldInHand(), 20000);
   EXPECT_EQ(morgana.goldInBank(), 125000);
+}
+
+// As a Debian package's maintainer scripts run the installed quillby: from
+// the root folder, with the names given, and purged at the end.
+TEST_F(InstalledTree, InstallsAndPurgesByCommandAsAPackageDoes) {
+  const std::string host = root / "wyrm";
+  const std::string casino = host + "/ewcasino";
+  ASSERT_EQ(RunProgram(bin + "/wyrmhold", {"--setup", host}, root.path()).exitCode, 0);
+  const std::string list = ReadFileBytes(host + "/3rdparty.dat");
+  ProgramResult install =
+      RunProgram(bin + "/quillby", {"install", host, "--sysop", "Ann", "--bbs", "Dragon"}, "/");
+  ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  EXPECT_EQ(install.err, "");
+  for (const char* program : {"vexmoor", "tarnlip", "pelvan", "quillby"})
+    EXPECT_EQ(ReadFileBytes(casino + "/" + program), ReadFileBytes(bin + "/" + program)) << program;
+  for (const char* file : {"embrcas.ans", "ewcasino.cfg", "readme.txt"})
+    EXPECT_EQ(ReadFileBytes(casino + "/" + file), ReadFileBytes(package + "/" + file)) << file;
+  EXPECT_EQ(ReadFileBytes(casino + "/config.dat").substr(0, 13), "Ann\r\nDragon\r\n");
+  ProgramResult check = RunProgram(bin + "/quillby", {"check", host}, "/", "", 60000);
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+
+  ProgramResult purge = RunProgram(bin + "/quillby", {"remove", host, "--purge"}, "/");
+  EXPECT_EQ(purge.exitCode, 0) << purge.err;
+  EXPECT_FALSE(PathExists(casino));
+  EXPECT_FALSE(PathExists(host + "/ewcasino.bat"));
+  EXPECT_FALSE(PathExists(host + "/zendel"));
+  EXPECT_EQ(ReadFileBytes(host + "/3rdparty.dat"), list);
 }
 
 }  // namespace
