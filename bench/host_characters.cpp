@@ -44,6 +44,8 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 const char kStrace[] = "/usr/bin/strace";
 constexpr int kSkipped = 77;  // the suite's "skipped"
+// The caller leaves at the host's menu.
+const std::vector<CallerStep> kLeaves = {{"Your choice: ", "q"}};
 
 std::string CallerName(int index) {
   char name[32];
@@ -88,7 +90,7 @@ void ReadLockWaits(const std::string& trace, Visit& visit) {
 
 // One visit of the caller `name` on `node`.
 Visit PlayVisit(const std::string& temp, const std::string& host, int node, const std::string& name,
-                bool traced) {
+                bool traced, const std::vector<CallerStep>& steps) {
   const std::string folder = temp + "/node" + std::to_string(node);
   const std::string drop = folder + "/door32.sys";
   WriteFileBytes(drop, Crlf(Door32Sys("1", "0", name, "", std::to_string(node), "60")));
@@ -101,7 +103,7 @@ Visit PlayVisit(const std::string& temp, const std::string& host, int node, cons
     program = kStrace;
   }
   const auto begun = SteadyClock::now();
-  ProgramResult r = RunWithCaller(program, args, folder, {{"Your choice: ", "q"}});
+  ProgramResult r = RunWithCaller(program, args, folder, steps);
   Visit visit;
   visit.ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - begun).count();
   visit.exitCode = r.exitCode;
@@ -118,7 +120,7 @@ struct Pass {
 // names come from `nameOf(n, visit)`.
 template <typename NameOf>
 Pass RunNodes(const std::string& temp, const std::string& host, int nodes, int perNode, bool traced,
-              NameOf nameOf) {
+              const std::vector<CallerStep>& steps, NameOf nameOf) {
   int start[2];
   if (pipe(start) != 0) std::exit(1);
   std::vector<pid_t> workers;
@@ -131,7 +133,7 @@ Pass RunNodes(const std::string& temp, const std::string& host, int nodes, int p
       if (read(start[0], &go, 1) < 0) _exit(1);  // every node starts together
       std::ofstream out(temp + "/node" + std::to_string(n) + "/visits");
       for (int v = 0; v < perNode; ++v) {
-        Visit visit = PlayVisit(temp, host, n, nameOf(n, v), traced);
+        Visit visit = PlayVisit(temp, host, n, nameOf(n, v), traced, steps);
         out << visit.ms << ' ' << visit.lockWaitMs << ' ' << visit.blockingLocks << ' '
             << visit.exitCode << '\n';
       }
@@ -175,8 +177,8 @@ bool MeasureCell(int nodes, int characters) {
   const int perNode = std::max(4, 1000 / nodes);
   const int own = std::max(1, characters / nodes);  // characters of each node
   auto existing = [&](int n, int v) { return CallerName(n - 1 + nodes * (v % own)); };
-  const Pass timed = RunNodes(temp.path(), host, nodes, perNode, false, existing);
-  const Pass traced = RunNodes(temp.path(), host, nodes, perNode, true, existing);
+  const Pass timed = RunNodes(temp.path(), host, nodes, perNode, false, kLeaves, existing);
+  const Pass traced = RunNodes(temp.path(), host, nodes, perNode, true, kLeaves, existing);
   std::vector<double> ms;
   double lockWait = 0;
   for (const Visit& visit : timed.visits) ms.push_back(visit.ms);
@@ -206,7 +208,7 @@ int Bounded() {
   };
 
   // Callers with a character find it without a single blocking lock call.
-  Pass found = RunNodes(temp.path(), host, kNodes, kPerNode, true,
+  Pass found = RunNodes(temp.path(), host, kNodes, kPerNode, true, kLeaves,
                         [](int n, int v) { return CallerName(n - 1 + kNodes * v); });
   expect(BadVisits(found, kNodes * kPerNode) == 0, "a visit of a known caller went wrong");
   for (const Visit& visit : found.visits)
@@ -215,7 +217,7 @@ int Bounded() {
          "a known caller was added again");
 
   // New callers at once: each node's own new caller, then all nodes one.
-  Pass added = RunNodes(temp.path(), host, kNodes, 1, true,
+  Pass added = RunNodes(temp.path(), host, kNodes, 1, true, kLeaves,
                         [](int n, int) { return "Newcomer " + std::to_string(n); });
   expect(BadVisits(added, kNodes) == 0, "a new caller's visit went wrong");
   // The trace sees the list lock that adding takes (else it sees nothing).
@@ -223,10 +225,17 @@ int Bounded() {
     expect(visit.blockingLocks == 1, "a new caller's visit took " +
                                          std::to_string(visit.blockingLocks) +
                                          " blocking locks, not the list lock once");
-  Pass same = RunNodes(temp.path(), host, kNodes, 1, true, [](int, int) { return "Everyone"; });
+  // These callers hang up at once: one plays (and finds the line gone after
+  // the module), the others find the character busy.
+  Pass same = RunNodes(temp.path(), host, kNodes, 1, true, {}, [](int, int) { return "Everyone"; });
   int played = 0;
-  for (const Visit& visit : same.visits) played += visit.exitCode == 0;
-  expect(same.visits.size() == kNodes && played >= 1, "no node played the caller all nodes added");
+  int busy = 0;
+  for (const Visit& visit : same.visits) {
+    played += visit.exitCode == 22;
+    busy += visit.exitCode == 24;
+  }
+  expect(same.visits.size() == kNodes && played >= 1 && played + busy == kNodes,
+         "the nodes adding one caller did not end as one played and the others busy");
   RecordFile players(host + "/player.dat", host_player_layout::kSize);
   expect(players.RecordCount() == kCharacters + kNodes + 1,
          "player.dat holds " + std::to_string(players.RecordCount()) + " characters, not " +
