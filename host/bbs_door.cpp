@@ -193,7 +193,11 @@ std::optional<SessionEnd> RunModule(BbsVisit& visit, const AddOnEntry& module,
   WriteTextLines(JoinPath(game.hostDir, InfoFileName(game)), InfoFileLines(game, ReadPlayer(game)));
   newsBefore = NewsLogSize(game);
   visit.line.Suspend();
-  const int status = RunCommand(EntryCommand(module, game.nodeNumber));
+  int status = 0;
+  {
+    ChainErrors errors(game.hostDir);
+    status = RunCommand(EntryCommand(module, game.nodeNumber));
+  }
   visit.line.Resume();
   // The batch file changes directory as it goes; the host lives in its own.
   if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
@@ -428,7 +432,16 @@ int RunBbsDoor(const BbsDoorOptions& options) {
     WriteAll(STDOUT_FILENO, told);
     return ExitStatusOf(SessionEnd::kError);
   }
-  const int node = options.node.value_or(caller.node.value_or(1));
+  int node = 1;
+  if (options.node) {
+    node = *options.node;
+  } else if (caller.node) {
+    node = *caller.node;
+  } else {
+    // Two callers on one node would share its files: the sysop must hear of it.
+    LogHostError(options.hostDir,
+                 caller.noNode + "; the caller plays on node 1 (--node N names the node)");
+  }
   PlaceCallerLine(options.hostDir, caller);
   return PlayCallerVisit(options, caller, node);
 }
