@@ -278,10 +278,13 @@ bool HoldsNoWholeCopy(const std::string& contents) {
 std::optional<SettlementJournal> ReadJournal(int recordNumber) {
   const std::string name = JournalName(recordNumber);
   struct stat st;
-  if (stat(ResolvePath(name).c_str(), &st) != 0) {
+  if (lstat(ResolvePath(name).c_str(), &st) != 0) {
     if (errno == ENOENT) return std::nullopt;
     throw FileError("open", name, errno);
   }
+  // A link is never followed, nor taken for a journal owing nothing.
+  if (S_ISLNK(st.st_mode))
+    throw FileError("open", name, 0, "a symbolic link is in its place; not followed");
   // Read whole, not by text lines: the alias line may be longer than any
   // line of the files the programs take from outside.
   bool noWholeCopy = false;
