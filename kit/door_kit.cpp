@@ -7,14 +7,15 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "kit/mode_form.h"
 #include "kit/render.h"
 #include "kit/session_signals.h"
 #include "platform/command.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"
+#include "terminal/charset_probe.h"
 #include "terminal/cp437.h"
-#include "terminal/cursor_tracker.h"
 #include "terminal/keys.h"
 #include "terminal/telnet.h"
 
@@ -48,7 +49,7 @@ char Upper(char c) {
 struct DoorKit::Output {
   TerminalMode mode = TerminalMode::kAnsi;
   Attribute color;
-  CursorTracker tracker;
+  ModeForm form;  // the bytes in the mode's form, and where the cursor stands
   // The local screen, and a UTF-8 caller, see code page 437 as UTF-8.
   std::optional<Utf8Screen> utf8;
   std::string pending;
@@ -138,9 +139,12 @@ bool DoorKit::StatusShown() const {
 // ---- output ----------------------------------------------------------------
 
 void DoorKit::Emit(std::string_view bytes) {
+  SendFormed(state_->out.form.Translate(bytes));
+}
+
+void DoorKit::SendFormed(std::string_view bytes) {
   State& s = *state_;
   Output& o = s.out;
-  o.tracker.Follow(bytes);
   if (Target() == nullptr) return;
   if (s.local) {
     o.pending += o.utf8->Translate(bytes);
@@ -400,6 +404,7 @@ void DoorKit::Restore() {
     // DoorExit has just cleared the screen.
     EmitLocal(s.ended ? "\x1b[r\x1b[0m" : "\x1b[r\x1b[0m\x1b[25;1H\r\n");
   }
+  SendFormed(s.out.form.Finish());
   Flush(FlushMode::kEnding);
   if (s.line) s.line->Suspend();
   if (s.console) s.console->Suspend();
@@ -568,17 +573,22 @@ void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settin
   } else {
     s.line = s.given ? std::move(s.given) : OpenStreamLine(STDIN_FILENO, STDOUT_FILENO);
     s.in.keys = KeyDecoder(KeyPolicy{false});
-    if (s.options.utf8) s.out.utf8.emplace(readsAvatar);
     if (s.options.telnet) s.telnet = std::make_unique<TelnetCodec>(s.out.pending);
   }
   InstallSessionSignals();
-  s.out.tracker = CursorTracker(std::clamp<int>(Setting(DoorSetting::kTextRows), 1, 25),
-                                s.out.mode == TerminalMode::kAvatar);
+  // The door's texts are written for ANSI terminals; a form feed in them is
+  // sent as the ANSI clear.
+  s.out.form = ModeForm(s.out.mode, !s.local && s.out.mode == TerminalMode::kAnsi,
+                        std::clamp<int>(Setting(DoorSetting::kTextRows), 1, 25));
   int64_t minutes = RoundToInt32(TextValue(Message(DoorMessage::kMinutesLeft)));
   s.watch.startTicks = s.clock.Ticks();
   s.watch.grantedTicks = minutes * 1092 - 18;
   s.setUp = true;
   if (s.telnet) s.telnet->Negotiate();
+  if (!s.local) {
+    if (s.options.probeCharset) ProbeCallerCharset();
+    if (s.options.utf8) s.out.utf8.emplace(readsAvatar);
+  }
   if (s.local) {
     EmitLocal("\x1b[0m\x1b[2J");
     if (StatusShown()) EmitLocal(ScrollRegion());
@@ -586,6 +596,42 @@ void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settin
     DrawStatusLine();
   }
   CheckTime();
+}
+
+// The probe's bytes go out as they are, before any UTF-8 translation; keys
+// the caller typed meanwhile are kept for the first key wait.
+void DoorKit::ProbeCallerCharset() {
+  State& s = *state_;
+  ProbeLine probe;
+  probe.send = [&](std::string_view bytes) {
+    if (s.telnet)
+      s.telnet->Send(bytes);
+    else
+      s.out.pending.append(bytes);
+    Flush(FlushMode::kBounded);
+  };
+  probe.nextByte = [&](int64_t untilMs) {
+    while (!s.watch.inputEnded && !HangupSignalled()) {
+      int64_t now = s.clock.MonotonicMs();
+      if (now >= untilMs) break;
+      if (!s.line->Wait(untilMs - now, true, false, true).input) continue;
+      int c = s.line->ReadByte();
+      if (c == CallerLine::kNoByte) continue;
+      if (c == CallerLine::kEndOfInput) {
+        s.watch.inputEnded = true;  // the first key wait ends the session
+        break;
+      }
+      unsigned char byte = static_cast<unsigned char>(c);
+      if (!s.telnet || s.telnet->Receive(byte, byte)) return static_cast<int>(byte);
+    }
+    return -1;
+  };
+  ProbeResult result = ProbeCharset(s.clock, probe);
+  s.options.utf8 = result.charset == Charset::kUtf8;
+  s.options.probeCharset = false;
+  PutCharsetInEnvironment(result.charset);
+  for (char c : result.typed) s.in.keys.Feed(static_cast<unsigned char>(c));
+  s.in.lastByteMs = s.clock.MonotonicMs();
 }
 
 void DoorKit::DoorSetOption(int slot, int value) {
@@ -610,7 +656,7 @@ void DoorKit::DoorPrintLine(std::string_view text) {
 }
 
 void DoorKit::DoorLocate(int row, int column) {
-  Emit(LocateBytes(state_->out.mode, state_->out.tracker.cursor(), row, column));
+  Emit(LocateBytes(state_->out.mode, state_->out.form.cursor(), row, column));
 }
 
 void DoorKit::DoorColor(int foreground, int background) {
@@ -621,11 +667,11 @@ void DoorKit::DoorClearScreen() {
   Output& o = state_->out;
   Emit(ClearScreenBytes(o.mode));
   if (o.mode == TerminalMode::kAnsi) o.color = Attribute{};
-  o.tracker.Home();
+  o.form.Home();
 }
 
 std::string DoorKit::DoorCenter(std::string_view text) {
-  return CenterPrefix(state_->out.mode, state_->out.tracker.cursor().row, text.size()) +
+  return CenterPrefix(state_->out.mode, state_->out.form.cursor().row, text.size()) +
          std::string(text);
 }
 
@@ -827,7 +873,7 @@ void DoorKit::DosShell() {
   if (StatusShown()) EmitLocal(ScrollRegion());
   DrawStatusLine();
   EmitLocal("\x1b[1;1H");
-  s.out.tracker.Home();
+  s.out.form.Home();
   RestartIdleWait();
   DoorPrintLine("\r\n" + Message(DoorMessage::kShellReturn) + "\r\n");
 }

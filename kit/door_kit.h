@@ -31,9 +31,9 @@ class DoorKit {
   // `line` replaces the caller's line that DoorSetup would otherwise open
   // (tests pass a scripted line); nullptr means the process's own streams.
   // In local mode the given line is the local console (keyboard and screen).
-  // `options` says how the caller's line is spoken (telnet, UTF-8): by
-  // default the environment's for the process's own streams, plain CP437
-  // for a given line.
+  // `options` says how the caller's line is spoken (telnet, UTF-8, or a
+  // probe of the terminal at set-up): by default the environment's for the
+  // process's own streams, plain CP437 for a given line.
   explicit DoorKit(Clock& clock, std::unique_ptr<CallerLine> line = nullptr,
                    std::optional<LineOptions> options = std::nullopt);
   ~DoorKit();  // restores the terminal on every way out
@@ -91,9 +91,11 @@ class DoorKit {
   // (gives up after a second).
   enum class FlushMode { kSupervised, kBounded, kEnding };
 
-  // Output: to the caller (and the local screen's view of it), to the local
-  // screen only, and out of the buffer.
+  // Output: to the caller (and the local screen's view of it) in the
+  // caller's mode, then as formed, to the local screen only, and out of the
+  // buffer.
   void Emit(std::string_view bytes);
+  void SendFormed(std::string_view bytes);
   void EmitLocal(std::string_view ansiBytes);
   void Flush(FlushMode mode);
   void DropFileRest(size_t fileEnd);
@@ -115,6 +117,8 @@ class DoorKit {
   void HangUp();
   [[noreturn]] void EndSession(SessionEnd end);
   void Restore();
+  // EWCASINO_CHARSET=auto: asks the caller's terminal which charset it decodes.
+  void ProbeCallerCharset();
   void DosShell();
   void SysopKey(char letter);
   void RestartIdleWait();

@@ -17,9 +17,9 @@
 #include "platform/record_lock.h"
 #include "platform/text_file.h"
 #include "shared/casino_config.h"
+#include "shared/casino_player.h"
 #include "shared/exchange_file.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 
 #include "platform/durable_file.h"
 #include "platform/file_error.h"
+#include "platform/file_modes.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 
 void WriteJournal(int recordNumber, const SettlementJournal& journal) {
   const std::string name = JournalName(recordNumber);
-  AppendTextLines(name, JournalLines(journal));
+  AppendTextLines(name, JournalLines(journal), kPrivateFileMode);
   SyncFile(name);
 }
 

@@ -9,7 +9,7 @@
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
-#include "shared/layouts.h"
+#include "shared/casino_player.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ bool ParseDone(const std::string& line, SettlementJournal& journal) {
 }  // namespace
 
 HostGold HostGoldOf(const CasinoPlayer& record) {
-  return HostGold{record.goldInHand, record.goldInBank, record.carriedHostValue};
+  return HostGold{record.goldInHand, record.goldInBank, record.passThrough};
 }
 
 std::string JournalName(int recordNumber) {

@@ -12,5 +12,6 @@ LineOptions LineOptionsFromEnvironment() {
   const char* charset = std::getenv("EWCASINO_CHARSET");
   options.utf8 = charset != nullptr &&
                  (SameIgnoringCase(charset, "UTF-8") || SameIgnoringCase(charset, "UTF8"));
+  options.probeCharset = charset != nullptr && SameIgnoringCase(charset, "auto");
   return options;
 }

@@ -10,6 +10,10 @@ char AnsiColourDigit(int pcColour) {
   return kAnsiDigit[pcColour & 7];
 }
 
+int PcColourOfAnsi(int ansiColour) {
+  return kAnsiDigit[ansiColour & 7] - '0';
+}
+
 std::string AttributeSgr(int attribute) {
   int foreground = attribute & 15;
   int background = (attribute >> 4) & 7;

@@ -6,6 +6,8 @@
 
 // The ANSI colour digit of PC colour 0-7 (PC order blue-first, ANSI red-first).
 char AnsiColourDigit(int pcColour);
+// The PC colour of ANSI colour 0-7 (the same swap, the other way).
+int PcColourOfAnsi(int ansiColour);
 
 // "\e[0;" [bright "1;"] [blink "5;"] "3F;4Bm" for an attribute byte.
 std::string AttributeSgr(int attribute);

@@ -3,6 +3,7 @@
 // keys, a lone Escape, telnet mode and UTF-8 mode, byte for byte.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/kit/test_door.h"
@@ -108,7 +109,8 @@ TEST(TelnetMode, NegotiationsDuringAFileDisplayAreNoKeys) {
   ProgramResult r =
       RunDoor(dir, "F" + kIac + "\xfa\x1f\x00\x50\x00\x18"s + kIac + "\xf0" + kIac + "\xf6Q");
   EXPECT_LT(r.elapsedMs, 5000);
-  EXPECT_EQ(r.out, kNegotiation + kGreeting + "F\r\n\fPress S to Stop or P to Pause\r\n" +
+  EXPECT_EQ(r.out, kNegotiation + kGreeting +
+                       "F\r\n\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n" +
                        std::string(200000, 'z') + kLeave);
 }
 
@@ -119,7 +121,8 @@ TEST(TelnetMode, Every255OfShownArtIsDoubled) {
                  "\xdb\xff\xff"
                  "a\xff");
   ProgramResult r = RunDoor(dir, "FQ");
-  EXPECT_EQ(r.out, kNegotiation + kGreeting + "F\r\n\fPress S to Stop or P to Pause\r\n" +
+  EXPECT_EQ(r.out, kNegotiation + kGreeting +
+                       "F\r\n\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n" +
                        "\xdb\xff\xff\xff\xff"
                        "a\xff\xff" +
                        kLeave);
@@ -141,9 +144,23 @@ TEST(Utf8Mode, OnlyTheNamedCharsetSwitchesItOn) {
     TempDir dir;
     WriteFileBytes(dir / "show.txt", "\x03\xdb");
     ProgramResult r = RunDoor(dir, "FQ");
-    EXPECT_EQ(r.out, kGreeting + "F\r\n\fPress S to Stop or P to Pause\r\n\x03\xdb" + kLeave)
+    EXPECT_EQ(r.out,
+              kGreeting + "F\r\n\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n\x03\xdb" + kLeave)
         << charset;
   }
+}
+
+TEST(CharsetAuto, TheDoorProbesOnceAndItsChildInheritsTheAnswer) {
+  ScopedEnvironment charset("EWCASINO_CHARSET", "auto");
+  TempDir dir;
+  WriteFileBytes(dir / "show.txt", "\x03");
+  std::filesystem::create_symlink(kTestDoor, dir / "kit_test_door");
+  // The parent door (the launcher's place) runs another (the casino's).
+  ProgramResult r = RunDoor(dir, "\x1b[1;2RDFQQ");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "\r\xc3\xa9\x1b[6n\r      \r" + kGreeting + "D\r\n" + kGreeting +
+                       "F\r\n\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n\xe2\x99\xa5" + kLeave +
+                       "Back\r\n" + kLeave);
 }
 
 }  // namespace

@@ -252,11 +252,32 @@ TEST_F(ShowFileTest, SendsTheBytesAsTheyAre) {
   Session s;
   s.kit->DoorShowFile("ART.ANS", 0);
   s.kit->DoorWaitTicks(0);
-  EXPECT_EQ(s.line->output(), "\fPress S to Stop or P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
+  EXPECT_EQ(s.line->output(),
+            "\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
   s.line->ClearOutput();
   s.kit->DoorShowFile("art.ans", 1);
   s.kit->DoorWaitTicks(0);
-  EXPECT_EQ(s.line->output(), "\fPress P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
+  EXPECT_EQ(s.line->output(), "\x1b[2J\x1b[HPress P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
+}
+
+// A form feed in the door's texts, the kit's messages and the files it
+// shows: the ANSI clear and home for an ANSI caller, whose terminal may
+// ignore the byte; a form feed, the mode's own clear, for the others.
+TEST_F(ShowFileTest, AFormFeedIsTheClearOfTheCallersMode) {
+  WriteFileBytes("ff.txt", "a\fb");
+  struct Case {
+    std::string graphicsMode;
+    std::string clear;
+  } cases[] = {{"1", "\x1b[2J\x1b[H"}, {"2", "\f"}, {"0", "\f"}};
+  for (const Case& c : cases) {
+    Session s(c.graphicsMode);
+    s.kit->DoorPrint("x\fy");
+    s.kit->DoorShowFile("ff.txt", 1);
+    s.kit->DoorWaitTicks(0);
+    EXPECT_EQ(s.line->output(),
+              "x" + c.clear + "y" + c.clear + "Press P to Pause\r\na" + c.clear + "b")
+        << c.graphicsMode;
+  }
 }
 
 TEST_F(ShowFileTest, TheWholeFileGoesOutInOneWriteWhenTheLineTakesIt) {
@@ -285,7 +306,7 @@ TEST_F(ShowFileTest, StopKeyEndsTheDisplayButNotWithPauseOnly) {
     s.line->Type("s");
     s.kit->DoorShowFile("big.txt", 1);
     s.kit->DoorWaitTicks(0);
-    EXPECT_EQ(s.line->output(), "\fPress P to Pause\r\n" + big);
+    EXPECT_EQ(s.line->output(), "\x1b[2J\x1b[HPress P to Pause\r\n" + big);
   }
 }
 
@@ -601,3 +622,52 @@ TEST(DoorKitLocal, LocalScreenShowsCp437AsUtf8) {
 }
 
 }  // namespace
+
+// EWCASINO_CHARSET=auto: the terminal is asked once, at the line's start,
+// and the session goes on in its answer, which the door's children inherit.
+TEST(DoorKitCharset, AutoProbesAtTheLineStartAndGoesOnInTheAnswer) {
+  using namespace std::string_literals;
+  const std::string probe = "\r\xc3\xa9\x1b[6n\r      \r";
+  const std::string negotiation = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00"s;
+  struct Case {
+    const char* name;
+    bool telnet;
+    std::string answer;  // what the terminal sends back, 40 ms after the probe
+    int64_t keyAfterMs;  // the caller's Q, after the answer
+    std::string sent;    // what the caller gets after the probe
+    const char* charset;
+    int64_t probeEndMs;  // when the probe ends and set-up goes on
+  } cases[] = {
+      {"a UTF-8 answer", false, "\x1b[1;2R", 0, "\xe2\x99\xa5?", "UTF-8", 40},
+      {"a code page 437 answer", false, "\x1b[1;3R", 0, "\x03?", "CP437", 40},
+      {"no answer in a second", false, "", 2000, "\x03?", "CP437", 1000},
+      // The client's answers to the door's own requests come first and in
+      // the middle of the report.
+      {"a telnet-wrapped answer", true,
+       "\xff\xfd\x01\xff\xfd\x03\x1b[1;\xff\xfb\x00\xff\xfd\x00"s + "2R", 0, "\xe2\x99\xa5?",
+       "UTF-8", 40},
+      {"keys typed before the answer are kept", false, "Q\x1b[1;2R", 0, "\xe2\x99\xa5?", "UTF-8",
+       40},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment charset("EWCASINO_CHARSET", "auto");
+    ManualClock clock;
+    auto scripted = std::make_unique<ScriptedLine>(clock);
+    ScriptedLine& line = *scripted;
+    line.Type(c.answer, 40);
+    line.Type("Q", c.keyAfterMs);
+    DoorKit kit(clock, std::move(scripted), LineOptions{c.telnet, false, true});
+    DoorCall call;
+    call.callerName = "john";
+    call.comPort = "1";
+    call.graphicsMode = "1";
+    call.minutesLeft = "20";
+    SetUpDoorKit(kit, call, " Kit Test");
+    EXPECT_EQ(clock.MonotonicMs(), c.probeEndMs) << c.name;
+    EXPECT_EQ(std::string(getenv("EWCASINO_CHARSET")), c.charset) << c.name;
+    kit.DoorPrint("\x03");
+    EXPECT_EQ(kit.DoorPromptKey("?", "Q", 0), "Q") << c.name;
+    kit.DoorWaitTicks(0);
+    EXPECT_EQ(line.output(), (c.telnet ? negotiation : "") + probe + c.sent) << c.name;
+  }
+}

@@ -23,7 +23,6 @@
 #include "shared/casino_player.h"
 #include "shared/exchange_file.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -153,8 +152,9 @@ class SettleVisitTest : public ::testing::Test {
     before.sessionNet = 999;  // the previous visit's result
     CasinoPlayerFile("casino.ply").Write(3, before);
     ASSERT_TRUE(OpenVisit(state));
-    WriteFormA("temp.1", ExchangeFormA{2, "Morgana", kHostBefore.goldInHand, kHostBefore.goldInBank,
-                                       12, kHostBefore.passThrough, 0, 1207});
+    WriteFormA("temp.1",
+               ExchangeFormA{"2", "Morgana", kHostBefore.goldInHand, kHostBefore.goldInBank, 12,
+                             kHostBefore.passThrough, 0, 1207});
     CasinoPlayerFile("casino.ply").Write(3, saved);
   }
 
@@ -190,7 +190,7 @@ class SettleVisitTest : public ::testing::Test {
     p.sessionNet = -1500;
     p.dayNet = 200;
     p.lotteryWon = 40000;
-    p.carriedHostValue = -9;
+    p.passThrough = -9;
     p.level = 12;
     p.bbsMinutesLeft = 37;
     return p;
@@ -720,7 +720,7 @@ TEST_F(LauncherRunTest, EachWayAVisitEndsIsLogged) {
     CasinoPlayerFile("casino.ply").Write(3, earlier);
     SetHostGold(kHostBefore);
     // The casino's bridge run of this visit.
-    WriteFormA("temp.1", ExchangeFormA{2, "Morgana", 1000, 7, 12, -9, 0, 1207});
+    WriteFormA("temp.1", ExchangeFormA{"2", "Morgana", 1000, 7, 12, -9, 0, 1207});
     StandInCasino(c.casinoStatus);
     EXPECT_EQ(Run(), c.end);
     EXPECT_EQ(Log(), "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended " +

@@ -29,7 +29,6 @@
 #include "platform/text_file.h"
 #include "shared/casino_player.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -148,7 +147,7 @@ class SettlementFaultTest : public ::testing::Test {
                                     playersBefore.begin() + (kPlayer + 1) * size));
     expected.setGoldInHand(saved.goldInHand);
     expected.setGoldInBank(saved.goldInBank);
-    expected.setPassThrough(saved.carriedHostValue);
+    expected.setPassThrough(saved.passThrough);
     std::string players = playersBefore;
     players.replace(kPlayer * size, size,
                     std::string(expected.bytes().begin(), expected.bytes().end()));
@@ -426,7 +425,7 @@ TEST_F(SettlementFaultTest, AHangUpAfterADepositKeepsIt) {
   CasinoPlayer deposited = HostStart();
   deposited.goldInHand -= 100;
   deposited.goldInBank += 100;
-  deposited.carriedHostValue = Record().carriedHostValue;
+  deposited.passThrough = Record().passThrough;
   ExpectHostHolds(deposited);
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{LogLine(1, "carrier", HostStart(), deposited, 0)}));

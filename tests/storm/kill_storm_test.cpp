@@ -267,8 +267,8 @@ std::vector<std::string> StrayPrograms(const std::string& root) {
 
 struct Figures {
   std::atomic<int> visits{0}, followUps{0}, secondNodes{0}, faultsPlanned{0}, stalls{0}, refused{0};
-  std::atomic<int> delivered[8] = {};
-  std::atomic<int> missed[8] = {};
+  std::atomic<int> delivered[9] = {};
+  std::atomic<int> missed[9] = {};
   std::atomic<int> atAnswer{0}, atSettlement{0}, whenRunning{0};
 };
 
@@ -512,7 +512,13 @@ class KillStorm : public ::testing::Test {
       return std::uniform_int_distribution<int>(low, high)(random);
     };
     if (std::bernoulli_distribution(0.3)(random)) return fault;
-    fault.fault = static_cast<Fault>(between(1, 7));
+    fault.fault = static_cast<Fault>(between(1, 8));
+    if (fault.fault == Fault::kKillParentAtStart) {
+      // The launcher killed as the casino starts, or the host as the launcher does.
+      fault.program = between(0, 1) == 0 ? "vexmoor" : "tarnlip";
+      fault.hangUpAfterMs = between(0, 300);
+      return fault;
+    }
     fault.termAfterMs = between(0, 40);
     fault.hangUpAfterMs = between(0, 300);
     // The moments where the fault's program runs: the bridge only while it
@@ -812,7 +818,7 @@ class KillStorm : public ::testing::Test {
         << " follow-up visits\n"
         << "  refused as busy " << figures.refused + figures.secondNodes << "\n"
         << "  faults planned " << figures.faultsPlanned << ", delivered:";
-    for (int kind = 1; kind <= 7; ++kind)
+    for (int kind = 1; kind <= 8; ++kind)
       out << "\n    " << FaultName(static_cast<Fault>(kind)) << ": " << figures.delivered[kind]
           << " (and " << figures.missed[kind]
           << " that missed: the visit ended first, or the program was not running)";
