@@ -508,8 +508,9 @@ SettleResult SettleVisit(LauncherState& state, SessionEnd& ended, const CommandR
 SettleResult FinishEarlierVisit(LauncherState& state, const CommandRunner& runBridge,
                                 const Clock& clock) {
   std::optional<SettlementJournal> journal;
+  bool noWholeCopy = false;
   try {
-    journal = ReadJournal(state.recordNumber);
+    journal = ReadJournal(state.recordNumber, &noWholeCopy);
     if (journal && journal->hostPlayerNumber != state.hostPlayerNumber)
       throw FileError("read", JournalName(state.recordNumber), 0,
                       "the journal names host player " + IntText(journal->hostPlayerNumber));
@@ -517,9 +518,10 @@ SettleResult FinishEarlierVisit(LauncherState& state, const CommandRunner& runBr
     Report(std::string(error.what()) + "; the sysop must look at it before this character plays");
     return SettleResult::kOwed;
   }
+  if (!journal && !noWholeCopy) return SettleResult::kNothingOwed;
   if (!journal) {
-    // No journal, or one the casino never ran under (cut short in its first
-    // copy): nothing is owed, and the file goes.
+    // A journal the casino never ran under (cut short in its first copy):
+    // nothing is owed, and the file goes.
     try {
       RemoveJournal(state.recordNumber);
     } catch (const FileError& error) {
