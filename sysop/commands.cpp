@@ -598,11 +598,11 @@ std::string AsciiTwin(const std::string& file) {
 int BulletinCommand(const std::vector<std::string>& args) {
   const CommandWords words = ParseWords(args, 2, {}, {});
   const std::string hostDir = HostDirectory(words.positional[0]);
-  RequireInstalled(hostDir);
   const std::string file = words.positional[1];
   if (AsciiTwin(file) == file)
     throw Failure{std::nullopt, file + ": the bulletin's plain twin takes the name " + file +
                                     ": give the bulletin another extension (.ans)"};
+  RequireInstalled(hostDir);
   BulletinFigures figures;
   figures.today = DateBefore(0);
   Biggest wins(kWins, true);

@@ -420,6 +420,9 @@ TEST(QuillbyCommands, RefusalsSayWhatWhyAndWhatToDo) {
        "quillby: bulletin takes HOSTDIR FILE: see quillby --help for the "
        "command's form\n"},
       {{"play", f.host}, "quillby: there is no command play: see quillby --help\n"},
+      {{"bulletin", f.host, f.root / "b.asc"},
+       "quillby: " + f.root / "b.asc" + ": the bulletin's plain twin takes the name " +
+           f.root / "b.asc" + ": give the bulletin another extension (.ans)\n"},
   };
   for (const Case& c : cases) {
     ProgramResult r = f.Quillby(c.args);
@@ -555,6 +558,7 @@ TEST(QuillbyCheck, AGoodSetUpIsReady) {
   // After real visits, with the files they leave, and for the BBS's user
   // once the game is that user's.
   Visit(f, 1, 0, {});
+  if (geteuid() != 0) GTEST_SKIP() << "taking on another user's identity needs root";
   chmod(f.root.path().c_str(), 0755);
   ASSERT_EQ(RunProgram("/bin/chown", {"-R", "nobody", f.host}, f.root.path()).exitCode, 0);
   r = f.Quillby({"check", f.host, "--user", "nobody"});
@@ -657,6 +661,7 @@ TEST(QuillbyCheck, EachBrokenSetUpGivesOneLine) {
 }
 
 TEST(QuillbyCheck, TheBbsUserMustReachTheFiles) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking on another user's identity needs root";
   HostFixture f;
   f.Install();
   chmod(f.root.path().c_str(), 0755);
