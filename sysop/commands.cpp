@@ -402,18 +402,6 @@ class Biggest {
   std::vector<LoggedVisit> best_;
 };
 
-std::string PadLeft(const std::string& text, size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string PadRight(const std::string& text, size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-std::string Number(long long value) {
-  return std::to_string(value);
-}
-
 std::string LogPath(const std::string& hostDir) {
   return ResolvePath(JoinPath(CasinoDirOf(hostDir), "ewcasino.log"));
 }
@@ -424,9 +412,9 @@ int ReportCommand(const std::vector<std::string>& args) {
   int days = 7;
   if (words.options.count("--days")) {
     const std::string& text = words.options.at("--days");
-    days = 0;
-    for (char c : text) days = c >= '0' && c <= '9' && days < 100000 ? days * 10 + (c - '0') : -1;
-    if (text.empty() || days < 1)
+    const std::optional<int64_t> value = DigitsValue(text, 100000);
+    days = value ? static_cast<int>(*value) : 0;
+    if (days < 1)
       throw Failure{std::nullopt,
                     "report --days " + text + ": the number of days is a whole number from 1 up"};
   }
@@ -465,8 +453,8 @@ int ReportCommand(const std::vector<std::string>& args) {
       ended += (ended.empty() ? "" : ", ") + std::string(ending) + " " + IntText(found->second);
     }
     Say(date + PadLeft(IntText(day.visits), 8) +
-        PadLeft(IntText(static_cast<int>(day.callers.size())), 8) + PadLeft(Number(day.won), 10) +
-        PadLeft(Number(day.lost), 10) + PadLeft(Number(day.lost - day.won), 10) + "  " + ended);
+        PadLeft(IntText(static_cast<int>(day.callers.size())), 8) + PadLeft(IntText(day.won), 10) +
+        PadLeft(IntText(day.lost), 10) + PadLeft(IntText(day.lost - day.won), 10) + "  " + ended);
   }
   const auto list = [](const std::string& title, const char* verb,
                        const std::vector<LoggedVisit>& visits) {
@@ -474,7 +462,7 @@ int ReportCommand(const std::vector<std::string>& args) {
     if (visits.empty()) Say("  none");
     for (const LoggedVisit& v : visits)
       Say("  " + v.date + " " + v.time + " node " + IntText(v.node) + " \"" + v.name + "\" " +
-          verb + " " + Number(v.net < 0 ? -v.net : v.net));
+          verb + " " + IntText(v.net < 0 ? -v.net : v.net));
   };
   list("Biggest wins:", "won", wins.visits());
   list("Biggest losses:", "lost", losses.visits());
@@ -561,7 +549,7 @@ std::vector<std::string> BulletinLines(const BulletinFigures& figures, bool asci
     lines.push_back(colour(rank == 1 ? "\x1b[1;33m" : "\x1b[0;32m") + PadLeft(IntText(rank), 3) +
                     "  " + PadRight(BulletinName(RollerName(figures, p), ascii, 17), 17) +
                     PadLeft(IntText(p.goldInHand), 18) + PadLeft(IntText(p.goldInBank), 18) +
-                    PadLeft(Number(total), 18));
+                    PadLeft(IntText(total), 18));
   }
   if (figures.rollers.empty()) lines.push_back(colour("\x1b[0;32m") + "     No players yet.");
   lines.push_back("");
@@ -570,7 +558,7 @@ std::vector<std::string> BulletinLines(const BulletinFigures& figures, bool asci
   for (const LoggedVisit& v : figures.wins)
     lines.push_back(colour("\x1b[0;32m") + "     " + v.time.substr(0, 5) + "  " +
                     PadRight(BulletinName(LoggedName(v.name), ascii, 30), 32) + "won " +
-                    colour("\x1b[1;37m") + PadLeft(Number(v.net), 12) + colour("\x1b[0;32m") +
+                    colour("\x1b[1;37m") + PadLeft(IntText(v.net), 12) + colour("\x1b[0;32m") +
                     " gold");
   if (figures.wins.empty()) lines.push_back(colour("\x1b[0;32m") + "     No wins yet today.");
   lines.back() += colour("\x1b[0m");
@@ -743,7 +731,7 @@ void CheckHostFiles(const std::string& hostDir, Findings& findings) {
   if (stat(players.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     findings.Add(hostDir + " holds no player.dat: is it the Wyrmhold directory?");
   } else if (st.st_size == 0 || st.st_size % host_player_layout::kSize != 0) {
-    findings.Add(players + " is " + Number(st.st_size) + " bytes, not whole records of " +
+    findings.Add(players + " is " + IntText(st.st_size) + " bytes, not whole records of " +
                  IntText(static_cast<int>(host_player_layout::kSize)) +
                  ": restore it from the host game's backup");
   }
@@ -815,7 +803,7 @@ std::string CheckOptions(const std::string& casinoDir, Findings& findings) {
     return "";
   }
   if (st.st_size < static_cast<off_t>(game_options_layout::kSize)) {
-    findings.Add(path + " is " + Number(st.st_size) + " bytes, not a 36-byte options record: " +
+    findings.Add(path + " is " + IntText(st.st_size) + " bytes, not a 36-byte options record: " +
                  "set the game options again with quillby (S) in " + casinoDir);
     return "";
   }
