@@ -91,3 +91,7 @@ std::vector<OpenVisit> OpenVisits(const std::string& casinoDir) {
   }
   return result;
 }
+
+std::string RecordName(const CasinoPlayer& record) {
+  return TrimmedText(LineSafeText(record.playerName), " ");
+}
