@@ -3,39 +3,91 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/file_error.h"
+#include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "sysop/install.h"
 
+namespace {
+
+// Reads a log line from left to right; each step fails without moving on.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view line) : rest_(line) {}
+  bool Literal(std::string_view text) {
+    if (!rest_.starts_with(text)) return false;
+    rest_.remove_prefix(text.size());
+    return true;
+  }
+  // A whole number of at most ten digits, with a "-" in front when `sign`.
+  std::optional<long long> Number(bool sign) {
+    const bool negative = sign && Literal("-");
+    size_t digits = 0;
+    while (digits < rest_.size() && digits <= 10 && rest_[digits] >= '0' && rest_[digits] <= '9')
+      ++digits;
+    const std::optional<int64_t> value = DigitsValue(rest_.substr(0, digits), 9999999999);
+    if (!value) return std::nullopt;
+    rest_.remove_prefix(digits);
+    return negative ? -*value : *value;
+  }
+  // The text up to the next unescaped quote, escapes kept, and the quote.
+  std::optional<std::string> Quoted() {
+    std::string text;
+    for (size_t at = 0; at < rest_.size(); ++at) {
+      if (rest_[at] == '"') {
+        rest_.remove_prefix(at + 1);
+        return text;
+      }
+      if (rest_[at] == '\\' && at + 1 < rest_.size()) text += rest_[at++];
+      text += rest_[at];
+    }
+    return std::nullopt;
+  }
+  std::string Word() {
+    const size_t end = std::min(rest_.find(' '), rest_.size());
+    std::string word(rest_.substr(0, end));
+    rest_.remove_prefix(end);
+    return word;
+  }
+  bool AtEnd() const { return rest_.empty(); }
+
+ private:
+  std::string_view rest_;
+};
+
+}  // namespace
+
 std::optional<LoggedVisit> ParseLogLine(const std::string& line) {
-  LoggedVisit visit;
   if (line.size() < 20 || line[4] != '-' || line[10] != ' ') return std::nullopt;
+  LoggedVisit visit;
   visit.date = line.substr(0, 10);
   visit.time = line.substr(11, 8);
-  int used = 0;
-  if (std::sscanf(line.c_str() + 19, " node %d player %d \"%n", &visit.node, &visit.player,
-                  &used) != 2 ||
-      used == 0)
+  LineCursor cursor(std::string_view(line).substr(19));
+  std::optional<long long> node, player, net;
+  std::optional<std::string> name;
+  if (!cursor.Literal(" node ") || !(node = cursor.Number(false)) || !cursor.Literal(" player ") ||
+      !(player = cursor.Number(false)) || !cursor.Literal(" \"") || !(name = cursor.Quoted()) ||
+      !cursor.Literal(" ended "))
     return std::nullopt;
-  size_t at = 19 + static_cast<size_t>(used);
-  while (at < line.size() && line[at] != '"') {
-    if (line[at] == '\\' && at + 1 < line.size()) visit.name += line[at++];
-    visit.name += line[at++];
-  }
-  if (at >= line.size()) return std::nullopt;
-  char ended[16];
-  long long a, b, c, d;
-  if (std::sscanf(line.c_str() + at + 1, " ended %15s gold %lld+%lld -> %lld+%lld net %lld", ended,
-                  &a, &b, &c, &d, &visit.net) != 6)
+  visit.ended = cursor.Word();
+  if (!cursor.Literal(" gold ")) return std::nullopt;
+  for (const char* between : {"+", " -> ", "+", " net "})
+    if (!cursor.Number(true) || !cursor.Literal(between)) return std::nullopt;
+  if (!(net = cursor.Number(true)) || !cursor.AtEnd() || *node > 99999 || *player > 99999)
     return std::nullopt;
-  visit.ended = ended;
+  visit.node = static_cast<int>(*node);
+  visit.player = static_cast<int>(*player);
+  visit.name = *name;
+  visit.net = *net;
   return visit;
 }
 

@@ -170,14 +170,18 @@ TEST(QuillbyReport, SumsTheDaysOfALogWrittenByRealVisits) {
   ASSERT_TRUE(visits[2].ends_with(" net -50")) << visits[2];
   const std::string today = visits[0].substr(0, 10);
   ASSERT_EQ(today, DaysAgo(0));
-  // Older days before the real visits, and lines that do not read.
+  // Older days before the real visits, and lines that do not read: a number
+  // too long, more after the net, a name without its closing quote.
   const std::string old = DaysAgo(8);
   const std::string older =
       old +
       " 10:00:00 node 3 player 4 \"Bo \\\"Lucky\\\" \\x01\" ended carrier gold 10+0 -> "
       "900+0 net 890\r\n" +
       old + " 11:00:00 node 3 player 5 \"Cy\" ended time gold 900+0 -> 10+0 net -890\r\n" +
-      "not a visit\r\n" + std::string(5000, 'x') + "\r\n";
+      "not a visit\r\n" + std::string(5000, 'x') + "\r\n" + old +
+      " 12:00:00 node 3 player 6 \"Dee\" ended left gold 1+0 -> 1+0 net 99999999999999999999\r\n" +
+      old + " 12:00:00 node 3 player 6 \"Dee\" ended left gold 1+0 -> 1+0 net 5 and more\r\n" +
+      old + " 12:00:00 node 3 player 6 \"Dee ended left gold 1+0 -> 1+0 net 5\r\n";
   WriteFileBytes(f.casino + "/ewcasino.log", older + ReadFileBytes(f.casino + "/ewcasino.log"));
 
   const std::string heading =
