@@ -228,14 +228,29 @@ std::vector<PackageCopy> PackageCopies(const CasinoConfig& config) {
   };
 }
 
-// Refuses a host directory that is not the Wyrmhold directory.
-void CheckHostDirectory(const std::string& hostDir) {
+// Refuses a host directory that is not the Wyrmhold directory; what the
+// system knows of it.
+struct stat CheckHostDirectory(const std::string& hostDir) {
   struct stat st;
   if (stat(ResolvePath(hostDir).c_str(), &st) != 0)
     throw Failure{FileCondition::Other, FailureLine(hostDir, errno)};
   if (!S_ISDIR(st.st_mode)) throw Failure{FileCondition::Other, FailureLine(hostDir, ENOTDIR)};
   if (!IsFile(ResolvePath(JoinPath(hostDir, "player.dat"))))
     throw Failure{std::nullopt, hostDir + " holds no player.dat: is it the Wyrmhold directory?"};
+  return st;
+}
+
+// Run as root (a package's scripts), the files made belong to the host
+// game's owner, as the BBS's doors must write beside them.
+void GiveToHostOwner(const struct stat& host, const std::vector<std::string>& paths) {
+  if (geteuid() != 0) return;
+  for (const std::string& path : paths) {
+    if (lchown(path.c_str(), host.st_uid, host.st_gid) != 0)
+      throw Failure{FileCondition::Other, FailureLine("cannot give " + path +
+                                                          " to the owner of "
+                                                          "the host directory",
+                                                      errno)};
+  }
 }
 
 // Makes the casino directory; true when it was not there before.
@@ -287,7 +302,7 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
   CasinoConfig& config = request.config;
   config.hostDir = WithoutTrailingSeparator(config.hostDir);
   config.casinoDir = CasinoDirOf(config.hostDir);
-  CheckHostDirectory(config.hostDir);
+  const struct stat host = CheckHostDirectory(config.hostDir);
   if (request.upgrade && !CasinoInstalled(config.hostDir))
     throw Failure{std::nullopt, config.hostDir +
                                     " holds no installed casino (ewcasino/config.dat): install it "
@@ -353,9 +368,19 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
     if (madeCasinoDir) rmdir(ResolvePath(config.casinoDir).c_str());
     return result;
   }
-  for (const auto& [temp, target] : made) RenameIntoPlace(temp, target);
-  if (request.upgrade) return result;
+  std::vector<std::string> placed;
+  if (madeCasinoDir) placed.push_back(ResolvePath(config.casinoDir));
+  for (const auto& [temp, target] : made) {
+    RenameIntoPlace(temp, target);
+    placed.push_back(target);
+  }
+  if (request.upgrade) {
+    GiveToHostOwner(host, placed);
+    return result;
+  }
 
+  const std::string list = ResolvePath(JoinPath(config.hostDir, "3rdparty.dat"));
+  if (access(list.c_str(), F_OK) != 0) placed.push_back(list);
   AddListEntry(config.hostDir, output);
   output.step("Creating Config.dat");
   ReplaceFileExactly(JoinPath(config.casinoDir, "config.dat"), kOwnerWritableFileMode,
@@ -368,6 +393,9 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
                                              "cd " + config.casinoDir, "tarnlip %1",
                                              "cd " + config.hostDir, "zendel <nul"});
                      });
+  placed.push_back(ResolvePath(JoinPath(config.casinoDir, "config.dat")));
+  placed.push_back(ResolvePath(JoinPath(config.hostDir, "ewcasino.bat")));
+  GiveToHostOwner(host, placed);
   return result;
 }
 

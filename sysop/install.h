@@ -13,6 +13,8 @@
 //    renamed into place.
 // ewcasino.cfg is copied only into a casino directory that has none, and a
 // package place that is the casino directory itself is never copied from.
+// Run as root, as a package's scripts run it, everything made is given to
+// the owner and group of the host directory, whose doors write beside it.
 // Every file and folder made gets its mode from platform/file_modes.h
 // exactly, whatever the umask.
 #pragma once

@@ -388,6 +388,27 @@ TEST(QuillbyCommands, InstallThreeTimesKeepsOneEntryTheOptionsAndTheNames) {
             Crlf({"Sysop", "Wyvern's Den", "", "", "", g.host, g.casino}));
 }
 
+// A package's scripts run quillby as root: what it makes must belong to the
+// host game's owner, or the BBS's doors could not write beside it.
+TEST(QuillbyCommands, InstalledAsRootTheFilesBelongToTheHostsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  HostFixture f;
+  const uid_t nobody = 65534;
+  ASSERT_EQ(chown(f.host.c_str(), nobody, nobody), 0);
+  f.Install();
+  for (const std::string& path :
+       {f.casino, f.casino + "/vexmoor", f.casino + "/config.dat", f.casino + "/ewcasino.cfg",
+        f.host + "/ewcasino.bat", f.host + "/zendel"}) {
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_uid, nobody) << path;
+    EXPECT_EQ(st.st_gid, nobody) << path;
+  }
+  struct stat list;
+  ASSERT_EQ(stat((f.host + "/3rdparty.dat").c_str(), &list), 0);
+  EXPECT_EQ(list.st_uid, 0u);  // the host's own file keeps its owner
+}
+
 TEST(QuillbyCommands, RefusalsSayWhatWhyAndWhatToDo) {
   HostFixture f;
   const std::string bare = f.root / "bare";
