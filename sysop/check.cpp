@@ -155,13 +155,7 @@ void CheckHostFiles(const std::string& hostDir, Findings& findings) {
 
 void CheckBatchFile(const CasinoConfig& config, Findings& findings) {
   const std::string path = ResolvePath(JoinPath(config.hostDir, "ewcasino.bat"));
-  const std::vector<std::string> expected = {"@echo off",
-                                             "copy %1 " + config.casinoDir + " >nul",
-                                             "copy player.dat " + config.casinoDir + " >nul",
-                                             "cd " + config.casinoDir,
-                                             "tarnlip %1",
-                                             "cd " + config.hostDir,
-                                             "zendel <nul"};
+  const std::vector<std::string> expected = BatchFileLines(config);
   try {
     if (ReadTextLines(path) != expected)
       findings.Add(path + " does not run the casino in " + config.casinoDir +

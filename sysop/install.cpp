@@ -298,6 +298,86 @@ bool CasinoInstalled(const std::string& hostDir) {
   return IsFile(ResolvePath(JoinPath(CasinoDirOf(hostDir), "config.dat")));
 }
 
+std::vector<std::string> BatchFileLines(const CasinoConfig& config) {
+  return {"@echo off",
+          "copy %1 " + config.casinoDir + " >nul",
+          "copy player.dat " + config.casinoDir + " >nul",
+          "cd " + config.casinoDir,
+          "tarnlip %1",
+          "cd " + config.hostDir,
+          "zendel <nul"};
+}
+
+namespace {
+
+// The copies this installation makes: an upgrade leaves the options and the
+// readme, and options the sysop has are kept.
+std::vector<PackageCopy> PlannedCopies(const InstallRequest& request, const InstallOutput& output) {
+  std::vector<PackageCopy> copies;
+  for (const PackageCopy& copy : PackageCopies(request.config)) {
+    const bool readme = std::string(copy.file) == "readme.txt";
+    if (request.upgrade && (copy.kind == FileKind::kOptions || readme)) continue;
+    if (copy.kind == FileKind::kOptions &&
+        IsFile(ResolvePath(JoinPath(request.config.casinoDir, copy.file)))) {
+      output.step("Keeping your game options (ewcasino.cfg).");
+      continue;
+    }
+    copies.push_back(copy);
+  }
+  return copies;
+}
+
+// A copy under its temporary name: the temporary and the target it is for,
+// or nothing with the failure line in `detail`.
+std::optional<std::pair<std::string, std::string>> CopyOne(const PackageCopy& copy,
+                                                           const std::vector<std::string>& places,
+                                                           std::string& detail) {
+  const std::optional<std::string> source = PackageFile(places, copy.file, copy.folder);
+  if (!source) {
+    detail = std::string(copy.file) + " not found in " + LookedIn(places) +
+             ": run quillby where the installation package is";
+    return std::nullopt;
+  }
+  const std::string target = ResolvePath(JoinPath(copy.folder, BaseName(*source)));
+  const std::string shown =
+      "could not copy " +
+      (source->front() == '/' ? *source : JoinPath(WorkingDirectory(), *source)) + " to " +
+      copy.folder;
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    detail = shown + ": " + target + " is not a file: move it out of the way";
+    return std::nullopt;
+  }
+  int err = 0;
+  const mode_t mode = copy.kind == FileKind::kProgram ? kProgramFileMode : kOwnerWritableFileMode;
+  if (std::optional<std::string> temp = CopyToTemporary(*source, target, mode, err))
+    return std::make_pair(*temp, target);
+  detail = FailureLine(shown, err);
+  return std::nullopt;
+}
+
+// The host list's entry, config.dat and the batch file; the paths made.
+std::vector<std::string> WriteHostFiles(const CasinoConfig& config, const InstallOutput& output) {
+  std::vector<std::string> made;
+  const std::string list = ResolvePath(JoinPath(config.hostDir, "3rdparty.dat"));
+  if (access(list.c_str(), F_OK) != 0) made.push_back(list);
+  AddListEntry(config.hostDir, output);
+  output.step("Creating Config.dat");
+  const std::string configDat = JoinPath(config.casinoDir, "config.dat");
+  ReplaceFileExactly(configDat, kOwnerWritableFileMode,
+                     [&config](const std::string& path) { WriteCasinoConfig(path, config); });
+  output.step("Creating Ewcasino.bat");
+  const std::string batch = JoinPath(config.hostDir, "ewcasino.bat");
+  ReplaceFileExactly(batch, kOwnerWritableFileMode, [&config](const std::string& path) {
+    WriteTextLines(path, BatchFileLines(config));
+  });
+  made.push_back(ResolvePath(configDat));
+  made.push_back(ResolvePath(batch));
+  return made;
+}
+
+}  // namespace
+
 InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output) {
   CasinoConfig& config = request.config;
   config.hostDir = WithoutTrailingSeparator(config.hostDir);
@@ -314,87 +394,38 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
     madeCasinoDir = MakeCasinoDirectory(config.casinoDir, output);
   }
 
-  std::vector<PackageCopy> copies;
-  for (PackageCopy& copy : PackageCopies(config)) {
-    const std::string name = copy.file;
-    if (request.upgrade && (copy.kind == FileKind::kOptions || name == "readme.txt")) continue;
-    if (copy.kind == FileKind::kOptions &&
-        IsFile(ResolvePath(JoinPath(config.casinoDir, copy.file)))) {
-      output.step("Keeping your game options (ewcasino.cfg).");
-      continue;
-    }
-    copies.push_back(copy);
-  }
-
-  // Every copy under its temporary name first.
+  // Every copy under its temporary name first; nothing is in place until all are made.
+  const std::vector<PackageCopy> copies = PlannedCopies(request, output);
   InstallResult result;
   result.copies = copies.size();
   std::vector<std::pair<std::string, std::string>> made;  // temporary, target
   output.copiesBegin();
   for (size_t i = 0; i < copies.size(); ++i) {
-    const PackageCopy& copy = copies[i];
-    const std::optional<std::string> source =
-        PackageFile(request.packagePlaces, copy.file, copy.folder);
     std::string detail;
-    if (!source) {
-      detail = std::string(copy.file) + " not found in " + LookedIn(request.packagePlaces) +
-               ": run quillby where the installation package is";
+    if (auto temp = CopyOne(copies[i], request.packagePlaces, detail)) {
+      made.push_back(*temp);
     } else {
-      const std::string target = ResolvePath(JoinPath(copy.folder, BaseName(*source)));
-      struct stat st;
-      int err = 0;
-      const std::string shown =
-          source->front() == '/' ? *source : JoinPath(WorkingDirectory(), *source);
-      if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        detail = "could not copy " + shown + " to " + copy.folder + ": " + target +
-                 " is not a file: move it out of the way";
-      } else if (std::optional<std::string> temp = CopyToTemporary(
-                     *source, target,
-                     copy.kind == FileKind::kProgram ? kProgramFileMode : kOwnerWritableFileMode,
-                     err)) {
-        made.emplace_back(*temp, target);
-      } else {
-        detail = FailureLine("could not copy " + shown + " to " + copy.folder, err);
-      }
-    }
-    if (!detail.empty()) {
-      result.failed.push_back(std::string(copy.file) + " to " + copy.folder);
+      result.failed.push_back(std::string(copies[i].file) + " to " + copies[i].folder);
       result.details.push_back(detail);
     }
-    output.copied(copy.file, copy.folder, i + 1 == copies.size());
+    output.copied(copies[i].file, copies[i].folder, i + 1 == copies.size());
   }
   if (!result.failed.empty()) {
     for (const auto& [temp, target] : made) unlink(temp.c_str());
     if (madeCasinoDir) rmdir(ResolvePath(config.casinoDir).c_str());
     return result;
   }
+
   std::vector<std::string> placed;
   if (madeCasinoDir) placed.push_back(ResolvePath(config.casinoDir));
   for (const auto& [temp, target] : made) {
     RenameIntoPlace(temp, target);
     placed.push_back(target);
   }
-  if (request.upgrade) {
-    GiveToHostOwner(host, placed);
-    return result;
+  if (!request.upgrade) {
+    const std::vector<std::string> written = WriteHostFiles(config, output);
+    placed.insert(placed.end(), written.begin(), written.end());
   }
-
-  const std::string list = ResolvePath(JoinPath(config.hostDir, "3rdparty.dat"));
-  if (access(list.c_str(), F_OK) != 0) placed.push_back(list);
-  AddListEntry(config.hostDir, output);
-  output.step("Creating Config.dat");
-  ReplaceFileExactly(JoinPath(config.casinoDir, "config.dat"), kOwnerWritableFileMode,
-                     [&config](const std::string& path) { WriteCasinoConfig(path, config); });
-  output.step("Creating Ewcasino.bat");
-  ReplaceFileExactly(JoinPath(config.hostDir, "ewcasino.bat"), kOwnerWritableFileMode,
-                     [&config](const std::string& path) {
-                       WriteTextLines(path, {"@echo off", "copy %1 " + config.casinoDir + " >nul",
-                                             "copy player.dat " + config.casinoDir + " >nul",
-                                             "cd " + config.casinoDir, "tarnlip %1",
-                                             "cd " + config.hostDir, "zendel <nul"});
-                     });
-  placed.push_back(ResolvePath(JoinPath(config.casinoDir, "config.dat")));
-  placed.push_back(ResolvePath(JoinPath(config.hostDir, "ewcasino.bat")));
   GiveToHostOwner(host, placed);
   return result;
 }

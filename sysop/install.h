@@ -56,6 +56,9 @@ struct InstallResult {
 };
 InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output);
 
+// The seven lines of ewcasino.bat, which the host game runs for a visit.
+std::vector<std::string> BatchFileLines(const CasinoConfig& config);
+
 // The package places of a utility started from `programDir`: the working
 // directory, the program's directory and the package directory beside it.
 std::vector<std::string> PackagePlaces(const std::string& programDir);
