@@ -12,7 +12,7 @@
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
-#include "shared/layouts.h"
+#include "shared/casino_player.h"
 
 namespace {
 

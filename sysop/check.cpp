@@ -20,7 +20,7 @@
 #include "platform/text_file.h"
 #include "shared/casino_config.h"
 #include "shared/game_options.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 #include "shared/settlement_journal.h"
 #include "sysop/casino_state.h"
 #include "sysop/command_line.h"

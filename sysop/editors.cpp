@@ -6,7 +6,6 @@
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "shared/game_options.h"
-#include "shared/layouts.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "shared/casino_player.h"
-#include "shared/layouts.h"
 #include "sysop/casino_state.h"
 #include "sysop/command_line.h"
 #include "sysop/error_trap.h"

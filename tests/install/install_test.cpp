@@ -1,5 +1,6 @@
-// cmake --install into a temporary prefix: the programs in bin/, the package
-// files in share/ewcasino/package, and the casino installed from that tree
+// cmake --install into a temporary prefix: the programs in games/, the
+// package files in share/ewcasino/package, the man pages and the
+// documentation, and the casino installed from that tree
 // into a demo host game, with a visit played through it.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 
 #include "platform/record_file.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -30,13 +30,19 @@ class InstalledTree : public ::testing::Test {
 
   TempDir root;
   std::string prefix = root / "usr";
-  std::string bin = prefix + "/bin";
+  std::string bin = prefix + "/games";
   std::string package = prefix + "/share/ewcasino/package";
 };
 
 TEST_F(InstalledTree, HoldsTheProgramsAndThePackageFiles) {
-  EXPECT_EQ(DirectoryEntries(prefix), (std::set<std::string>{"bin", "share"}));
-  EXPECT_EQ(DirectoryEntries(prefix + "/share"), std::set<std::string>{"ewcasino"});
+  // Nothing outside the prefix: the systemd units and the logrotate file
+  // are the Debian package's alone.
+  EXPECT_EQ(DirectoryEntries(prefix), (std::set<std::string>{"games", "share"}));
+  EXPECT_EQ(DirectoryEntries(prefix + "/share"), (std::set<std::string>{"doc", "ewcasino", "man"}));
+  EXPECT_EQ(DirectoryEntries(prefix + "/share/man/man6"),
+            (std::set<std::string>{"pelvan.6.gz", "tarnlip.6.gz", "vexmoor.6.gz", "wyrmhold.6.gz",
+                                   "zendel.6.gz"}));
+  EXPECT_EQ(DirectoryEntries(prefix + "/share/man/man8"), std::set<std::string>{"quillby.8.gz"});
   EXPECT_EQ(DirectoryEntries(bin), kPrograms);
   for (const std::string& program : kPrograms) {
     EXPECT_EQ(ReadFileBytes(bin + "/" + program), ReadFileBytes(BinDir() + "/" + program))
@@ -51,7 +57,7 @@ TEST_F(InstalledTree, HoldsTheProgramsAndThePackageFiles) {
 }
 
 // The sysop runs the installed quillby from anywhere: it takes config.dat and
-// the data files from share/ewcasino/package and the programs from bin/.
+// the data files from share/ewcasino/package and the programs from games/.
 TEST_F(InstalledTree, InstallsTheCasinoAndAVisitPlaysThroughIt) {
   const std::string host = root / "wyrm";
   const std::string casino = host + "/ewcasino";

@@ -50,6 +50,40 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
   return children;
 }
 
+std::string ProgramName(pid_t pid) {
+  std::string comm = ProcFile(pid, "comm");
+  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  return comm;
+}
+
+// The state letter of /proc/<pid>/stat; 'X' once the process is gone.
+char ProcessState(pid_t pid) {
+  const std::string stat = ProcFile(pid, "stat");
+  const size_t name = stat.rfind(')');
+  return name == std::string::npos || name + 2 >= stat.size() ? 'X' : stat[name + 2];
+}
+
+// SIGKILL of one program of the chain, whole. A sanitizer build checks for
+// leaks at exit from a helper task the program clones (its child, of its
+// name), which stops the program with ptrace and scans its memory; killed
+// alone, the program leaves that helper writing a report on a program that is
+// gone. So the program is stopped first, which keeps it from starting a
+// helper while one is looked for, then its helpers are killed, then it.
+void KillProgram(pid_t pid, const std::string& program) {
+  kill(pid, SIGSTOP);
+  // Stopped ('T'), held by a helper's ptrace ('t') or already ended; a
+  // program in an uninterruptible wait stops when that wait ends.
+  const Clock::time_point giveUp = Clock::now() + milliseconds(1000);
+  for (char state = ProcessState(pid);
+       state != 'T' && state != 't' && state != 'Z' && state != 'X' && Clock::now() < giveUp;
+       state = ProcessState(pid)) {
+    std::this_thread::sleep_for(kLookEvery);
+  }
+  for (pid_t helper : ChildrenOf(pid))
+    if (ProgramName(helper) == program) kill(helper, SIGKILL);
+  kill(pid, SIGKILL);
+}
+
 const char* VictimOf(Fault fault) {
   switch (fault) {
     case Fault::kKillHost:
@@ -77,9 +111,7 @@ std::vector<pid_t> RunningUnder(pid_t root, const std::string& program) {
   while (!todo.empty()) {
     const pid_t pid = todo.back();
     todo.pop_back();
-    std::string comm = ProcFile(pid, "comm");
-    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    if (comm == program) found.push_back(pid);
+    if (ProgramName(pid) == program) found.push_back(pid);
     for (pid_t child : ChildrenOf(pid)) todo.push_back(child);
   }
   return found;
@@ -217,7 +249,7 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
           note(std::string(VictimOf(fault.fault)) + " not running");
           return;
         }
-        kill(victims.front(), SIGKILL);
+        KillProgram(victims.front(), VictimOf(fault.fault));
         run.faultDelivered = true;
         note(FaultName(fault.fault));
         // The casino goes on without its launcher while the host takes the

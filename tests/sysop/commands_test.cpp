@@ -15,7 +15,6 @@
 
 #include "platform/record_lock.h"
 #include "shared/casino_player.h"
-#include "shared/layouts.h"
 #include "shared/settlement_journal.h"
 #include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
@@ -301,12 +300,12 @@ TEST(QuillbyBulletin, FullTablesStayWithinTwentyThreeRows) {
   // biggest wins show.
   std::string players, log;
   for (int n = 1; n <= 12; ++n) {
-    std::string record(61, '\0');
-    const std::string name = ("`2Player\x82" + std::to_string(n) + "              ").substr(0, 15);
-    record.replace(0, 15, name);
-    record.replace(casino_player_layout::kGoldInHand, 4, LittleEndian(n * 1000, 4));
-    record.replace(casino_player_layout::kRecordNumber, 2, LittleEndian(n, 2));
-    players += record;
+    CasinoPlayer player;
+    player.playerName = ("`2Player\x82" + std::to_string(n) + "              ").substr(0, 15);
+    player.goldInHand = n * 1000;
+    player.recordNumber = static_cast<int16_t>(n);
+    const Bytes record = EncodeCasinoPlayer(player);
+    players.append(record.begin(), record.end());
     log += DaysAgo(0) + " 09:" + (n < 10 ? "0" : "") + std::to_string(n) + ":00 node 1 player " +
            std::to_string(100 + n) + " \"Winner\\x82" + std::to_string(n) +
            "\" ended left gold 0+0 -> " + std::to_string(n) + "+0 net " + std::to_string(n) +
