@@ -92,19 +92,14 @@ void EndUnfinishedLine(const std::string& path) {
   close(fd);
 }
 
-// A new empty file at `path` with exactly `mode`; one left behind by an
-// installation that was stopped is replaced. Returns its descriptor.
-int CreateExactly(const std::string& path, mode_t mode) {
+// A new empty file at `path` with `mode` (less what the umask takes away);
+// one left behind by an installation that was stopped is replaced. Returns
+// its descriptor.
+int CreateNew(const std::string& path, mode_t mode) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0 && errno == EEXIST && unlink(path.c_str()) == 0)
     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) throw FileError("create", path, errno);
-  if (fchmod(fd, mode) != 0) {
-    const int err = errno;
-    close(fd);
-    unlink(path.c_str());
-    throw FileError("set the mode of", path, err);
-  }
   return fd;
 }
 
@@ -128,7 +123,7 @@ std::optional<std::string> CopyToTemporary(const std::string& source, const std:
   }
   int out = -1;
   try {
-    out = CreateExactly(temp, mode);
+    out = CreateNew(temp, mode);
   } catch (const FileError& error) {
     err = error.errnum();
     close(in);
@@ -168,11 +163,11 @@ void RenameIntoPlace(const std::string& temp, const std::string& target) {
 
 }  // namespace
 
-void ReplaceFileExactly(const std::string& path, mode_t mode,
-                        const std::function<void(const std::string&)>& write) {
+void ReplaceFile(const std::string& path, mode_t mode,
+                 const std::function<void(const std::string&)>& write) {
   const std::string target = ResolvePath(path);
   const std::string temp = TemporaryFor(target);
-  close(CreateExactly(temp, mode));
+  close(CreateNew(temp, mode));
   try {
     write(temp);
   } catch (const FileError&) {
@@ -199,7 +194,7 @@ void AddListEntry(const std::string& hostDir, const InstallOutput& output) {
     return;
   }
   output.step("Appending 3rdParty.dat");
-  if (access(list.c_str(), F_OK) != 0) close(CreateExactly(list, kDataFileMode));
+  if (access(list.c_str(), F_OK) != 0) close(CreateNew(list, kDataFileMode));
   EndUnfinishedLine(list);
   AppendTextLines(list, {kEntryCall, kEntryName});
 }
@@ -256,12 +251,7 @@ void GiveToHostOwner(const struct stat& host, const std::vector<std::string>& pa
 // Makes the casino directory; true when it was not there before.
 bool MakeCasinoDirectory(const std::string& casinoDir, const InstallOutput& output) {
   const std::string path = ResolvePath(casinoDir);
-  if (mkdir(path.c_str(), kDirectoryMode) == 0) {
-    if (chmod(path.c_str(), kDirectoryMode) != 0)
-      throw Failure{FileCondition::Other,
-                    FailureLine("cannot set the mode of " + casinoDir, errno)};
-    return true;
-  }
+  if (mkdir(path.c_str(), kDirectoryMode) == 0) return true;
   struct stat st;
   if (errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     output.step("Directory already exists.");
@@ -364,13 +354,12 @@ std::vector<std::string> WriteHostFiles(const CasinoConfig& config, const Instal
   AddListEntry(config.hostDir, output);
   output.step("Creating Config.dat");
   const std::string configDat = JoinPath(config.casinoDir, "config.dat");
-  ReplaceFileExactly(configDat, kOwnerWritableFileMode,
-                     [&config](const std::string& path) { WriteCasinoConfig(path, config); });
+  ReplaceFile(configDat, kOwnerWritableFileMode,
+              [&config](const std::string& path) { WriteCasinoConfig(path, config); });
   output.step("Creating Ewcasino.bat");
   const std::string batch = JoinPath(config.hostDir, "ewcasino.bat");
-  ReplaceFileExactly(batch, kOwnerWritableFileMode, [&config](const std::string& path) {
-    WriteTextLines(path, BatchFileLines(config));
-  });
+  ReplaceFile(batch, kOwnerWritableFileMode,
+              [&config](const std::string& path) { WriteTextLines(path, BatchFileLines(config)); });
   made.push_back(ResolvePath(configDat));
   made.push_back(ResolvePath(batch));
   return made;

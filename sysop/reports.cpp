@@ -222,8 +222,8 @@ std::vector<std::string> BulletinLines(const BulletinFigures& figures, bool asci
 
 void WriteBulletin(const std::string& path, const std::vector<std::string>& lines) {
   try {
-    ReplaceFileExactly(path, kOwnerWritableFileMode,
-                       [&lines](const std::string& temp) { WriteTextLines(temp, lines); });
+    ReplaceFile(path, kOwnerWritableFileMode,
+                [&lines](const std::string& temp) { WriteTextLines(temp, lines); });
   } catch (const FileError& error) {
     throw Failure{FileCondition::Other, FailureLine(error)};
   }
