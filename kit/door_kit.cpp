@@ -576,10 +576,10 @@ void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settin
     if (s.options.telnet) s.telnet = std::make_unique<TelnetCodec>(s.out.pending);
   }
   InstallSessionSignals();
-  // The door's texts are written for ANSI terminals; a form feed in them is
-  // sent as the ANSI clear.
-  s.out.form = ModeForm(s.out.mode, !s.local && s.out.mode == TerminalMode::kAnsi,
-                        std::clamp<int>(Setting(DoorSetting::kTextRows), 1, 25));
+  // The door's texts are written for ANSI terminals; the caller gets them in
+  // the form of its mode. The local screen reads them all as they are.
+  s.out.form =
+      ModeForm(s.out.mode, !s.local, std::clamp<int>(Setting(DoorSetting::kTextRows), 1, 25));
   int64_t minutes = RoundToInt32(TextValue(Message(DoorMessage::kMinutesLeft)));
   s.watch.startTicks = s.clock.Ticks();
   s.watch.grantedTicks = minutes * 1092 - 18;
@@ -688,8 +688,8 @@ void DoorKit::DoorInputLine(std::string_view prompt, std::string& result, int fo
   size_t length = static_cast<size_t>(std::abs(maxLength));
   DoorColor(foreground, background);
   Emit(std::string(length, ' '));
-  // The cursor goes back to the start of the field in every terminal mode,
-  // as the casino's own texts carry ANSI sequences in every mode too.
+  // Back to the start of the field: the caller's mode has its own form of
+  // the move (AVATAR moves, backspaces).
   if (length > 0) Emit("\x1b[" + IntText(length) + "D");
   result.clear();
   for (;;) {

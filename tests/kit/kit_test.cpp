@@ -90,7 +90,7 @@ TEST(DoorKitOutput, BytesOfEachOperationPerMode) {
          k.DoorClearScreen();
          k.DoorColor(14, 1);
        },
-       "\x16\x01\x1e\f\x1b[0m"},
+       "\x16\x01\x1e\f\x16\x01\x07"},
       {"plain mode sends no colour and no reset", "0",
        [](DoorKit& k) {
          k.DoorColor(14, 1);
@@ -106,7 +106,8 @@ TEST(DoorKitOutput, BytesOfEachOperationPerMode) {
          k.DoorLocate(3, 6);
        },
        "\fabc\r\n\r\n      "},
-      {"locate, AVATAR", "2", [](DoorKit& k) { k.DoorLocate(5, 10); }, "\x16\x08\x05\x0a\x1b[0m"},
+      {"locate, AVATAR", "2", [](DoorKit& k) { k.DoorLocate(5, 10); },
+       "\x16\x08\x05\x0a\x16\x01\x07"},
       {"locate, plain, on the same row and above it", "0",
        [](DoorKit& k) {
          k.DoorClearScreen();
@@ -123,7 +124,7 @@ TEST(DoorKitOutput, BytesOfEachOperationPerMode) {
          k.DoorLocate(7, 1);
          k.DoorPrint(k.DoorCenter("12345678901234567890"));
        },
-       std::string("\x16\x08\x07\x01\x16\x08\x07\x1e") + "12345678901234567890\x1b[0m"},
+       std::string("\x16\x08\x07\x01\x16\x08\x07\x1e") + "12345678901234567890\x16\x01\x07"},
       {"center, ANSI", "1", [](DoorKit& k) { k.DoorPrint(k.DoorCenter("Hi")); },
        "\x1b[38CHi\x1b[0m"},
   };
@@ -176,13 +177,23 @@ TEST(DoorKitInput, InputLineEditing) {
   }
 }
 
-TEST(DoorKitInput, InputLineInPlainModeSendsTheSameCursorMove) {
-  Session s("0");
-  s.line->Type("ok\r");
-  std::string result;
-  s.kit->DoorInputLine("? ", result, 15, 1, 4);
-  s.kit->DoorWaitTicks(0);
-  EXPECT_EQ(s.line->output(), "?     \x1b[4Dok\r\n");
+TEST(DoorKitInput, InputLineGoesBackToTheFieldInTheCallersMode) {
+  struct Case {
+    std::string graphicsMode;
+    std::string expected;
+  } cases[] = {
+      {"1", "? \x1b[1m\x1b[37m\x1b[44m    \x1b[4Dok\x1b[0m\x1b[37m\x1b[40m\r\n"},
+      {"2", "? \x16\x01\x1f    \x16\x05\x16\x05\x16\x05\x16\x05ok\x16\x01\x07\r\n"},
+      {"0", "?     \b\b\b\bok\r\n"},
+  };
+  for (const Case& c : cases) {
+    Session s(c.graphicsMode);
+    s.line->Type("ok\r");
+    std::string result;
+    s.kit->DoorInputLine("? ", result, 15, 1, 4);
+    s.kit->DoorWaitTicks(0);
+    EXPECT_EQ(s.line->output(), c.expected) << c.graphicsMode;
+  }
 }
 
 TEST(DoorKitInput, CrFollowedByLfOrNulIsOneEnter) {
