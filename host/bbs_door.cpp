@@ -17,6 +17,7 @@
 #include "door/bbs_drop_file.h"
 #include "host/characters.h"
 #include "host/host_game.h"
+#include "host/host_log.h"
 #include "host/host_settings.h"
 #include "kit/session_signals.h"
 #include "platform/command.h"
@@ -25,6 +26,7 @@
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
+#include "platform/write_all.h"
 #include "shared/layouts.h"
 #include "terminal/escape_tokens.h"
 
@@ -33,6 +35,9 @@ namespace {
 const char kCasinoCommand[] = "call ewcasino.bat info.*";  // quillby's entry
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMessageWaitMs = 10000;
+// What a caller is told when the host fails; the sysop finds why in the log.
+const char kTroubleSentence[] =
+    "Sorry, the game cannot be played right now; the sysop has been told.";
 
 // The doors of the chain run in a process group this host leads, so that a
 // hang-up the BBS tells only the host of reaches all of them. A host started
@@ -82,14 +87,13 @@ bool IsSocket(int fd) {
 // told to speak telnet on it. Some boards write the socket's number as it
 // is in their own process and run the door on the standard streams; a
 // handle that is no open socket here leaves the line there.
-void PlaceCallerLine(const BbsCaller& caller) {
+void PlaceCallerLine(const std::string& hostDir, const BbsCaller& caller) {
   if (caller.line != CallerLineKind::kSocket) return;
   int socket = caller.socketHandle;
   if (!IsSocket(socket)) {
-    std::fprintf(stderr,
-                 "wyrmhold: socket handle %d of the drop file is no open socket here; the "
-                 "caller's line is the standard input and output\n",
-                 socket);
+    LogHostError(hostDir, "socket handle " + IntText(socket) +
+                              " of the drop file is no open socket here; the caller's line is "
+                              "the standard input and output");
     if (!IsSocket(STDIN_FILENO)) return;
     socket = STDIN_FILENO;
   }
@@ -158,14 +162,20 @@ std::optional<AddOnEntry> CasinoEntry(const std::string& hostDir) {
   return std::nullopt;
 }
 
-void RefuseBusyCharacter(HostLine& line, Clock& clock, const std::string& name) {
-  line.Send("\r\n" +
-            HostColourText("`0" + name +
-                           "`2 is already in the game on another node. Please come back later.") +
-            "\x1b[0m\r\nPress a key.");
-  // The message stays until the caller has seen it: a telnet daemon that
-  // sees the door end at once drops what it had not yet sent.
+// Sends the text and lets it stay until the caller has seen it: a telnet
+// daemon that sees the door end at once drops what it had not yet sent.
+void TellCaller(HostLine& line, Clock& clock, const std::string& text) {
+  line.Send(text);
   line.WaitMenuKey(clock.MonotonicMs() + kMessageWaitMs);
+}
+
+void RefuseBusyCharacter(HostLine& line, Clock& clock, const std::string& name) {
+  TellCaller(line, clock,
+             "\r\n" +
+                 HostColourText("`0" + name +
+                                "`2 is already in the game on another node. Please come back "
+                                "later.") +
+                 "\x1b[0m\r\nPress a key.");
 }
 
 // Runs the module's entry with INFO.<node> holding the caller's minutes now;
@@ -228,22 +238,26 @@ HostGame CallersGame(const std::string& hostDir, const BbsCaller& caller, int no
   return game;
 }
 
-int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) {
-  const HostSettings settings = ReadHostSettings(options.hostDir);
-  const std::string name = NewCharacterName(caller.name);
-  if (name.empty()) {
-    std::fprintf(stderr, "wyrmhold: the drop file %s names no caller\n", options.dropFile.c_str());
+// The visit on the caller's line; errors are thrown as FileError.
+int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node, HostLine& line,
+               Clock& clock) {
+  const std::string name = CharacterName(caller.name);
+  const std::string refusal = NameRefusal(name);
+  if (!refusal.empty()) {
+    LogHostError(options.hostDir,
+                 name.empty() ? "the drop file " + options.dropFile + " names no caller"
+                              : "the drop file " + options.dropFile + " names the caller \"" +
+                                    name + "\", who cannot have a character: " + refusal);
+    TellCaller(line, clock, "\r\n" + refusal + "\r\n");
     return ExitStatusOf(SessionEnd::kError);
   }
-  Clock& clock = SystemClock();
-  std::unique_ptr<CallerLine> stream = OpenStreamLine(STDIN_FILENO, STDOUT_FILENO, "\x1b[0m");
-  HostLine line(*stream, clock, LineOptionsFromEnvironment(),
-                caller.graphics != TerminalMode::kPlain);
+  const HostSettings settings = ReadHostSettings(options.hostDir);
   std::optional<AddOnEntry> module = CasinoEntry(options.hostDir);
   if (!module) {
-    std::fprintf(stderr, "wyrmhold: the casino is not installed: 3rdparty.dat has no \"%s\"\n",
-                 kCasinoCommand);
-    line.Send("\r\nThe casino is closed.\r\n");
+    LogHostError(
+        options.hostDir,
+        std::string("the casino is not installed: 3rdparty.dat has no \"") + kCasinoCommand + "\"");
+    TellCaller(line, clock, "\r\nThe casino is closed.\r\n");
     return ExitStatusOf(SessionEnd::kError);
   }
   const uint16_t today = CalendarDayMarker(std::time(nullptr));
@@ -265,6 +279,22 @@ int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) 
     std::variant<AddOnEntry, SessionEnd> next = MenuChoice(visit, newsBefore);
     if (const SessionEnd* end = std::get_if<SessionEnd>(&next)) return ExitStatusOf(*end);
     module = std::get<AddOnEntry>(next);
+  }
+}
+
+int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) {
+  Clock& clock = SystemClock();
+  std::unique_ptr<CallerLine> stream = OpenStreamLine(STDIN_FILENO, STDOUT_FILENO, "\x1b[0m");
+  HostLine line(*stream, clock, LineOptionsFromEnvironment(),
+                caller.graphics != TerminalMode::kPlain);
+  try {
+    if (chdir(options.hostDir.c_str()) != 0)
+      throw FileError("change directory", options.hostDir, errno);
+    return PlayOnLine(options, caller, node, line, clock);
+  } catch (const FileError& error) {
+    LogHostError(options.hostDir, error.what());
+    TellCaller(line, clock, std::string("\r\n") + kTroubleSentence + "\r\n");
+    return ExitStatusOf(SessionEnd::kError);
   }
 }
 
@@ -381,20 +411,16 @@ int RunBbsDoor(const BbsDoorOptions& options) {
   try {
     caller = ReadBbsDropFile(options.dropFile);
   } catch (const FileError& error) {
-    std::fprintf(stderr, "wyrmhold: %s\n", error.what());
+    LogHostError(options.hostDir, error.what());
+    // No line is placed yet: the standard output is the caller's on most boards.
+    const std::string told = std::string("\r\n") + kTroubleSentence + "\r\n";
+    WriteAll(STDOUT_FILENO, told);
     return ExitStatusOf(SessionEnd::kError);
   }
   const int node = options.node.value_or(caller.node.value_or(1));
-  PlaceCallerLine(caller);
+  PlaceCallerLine(options.hostDir, caller);
   ChainGroup group;
   InstallSessionSignals();
   if (group.leads()) PassHangupToGroup(getpgrp());
-  try {
-    if (chdir(options.hostDir.c_str()) != 0)
-      throw FileError("change directory", options.hostDir, errno);
-    return PlayVisit(options, caller, node);
-  } catch (const FileError& error) {
-    std::fprintf(stderr, "wyrmhold: %s\n", error.what());
-    return ExitStatusOf(SessionEnd::kError);
-  }
+  return PlayVisit(options, caller, node);
 }

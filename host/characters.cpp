@@ -7,6 +7,8 @@
 
 #include "door/door_call.h"
 #include "platform/file_error.h"
+#include "platform/file_modes.h"
+#include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/record_lock.h"
@@ -20,8 +22,7 @@ namespace L = host_player_layout;
 const char kPlayerFile[] = "player.dat";
 const char kLockFile[] = "player.lck";
 constexpr off_t kListByte = 0;
-// The name's bytes reach up to the gold field.
-constexpr size_t kNameRoom = L::kGoldInHand - L::kHostName - 1;
+static_assert(kLongestCharacterName == L::kGoldInHand - L::kHostName - 1);
 
 bool IsControl(char c) {
   unsigned char u = static_cast<unsigned char>(c);
@@ -33,29 +34,52 @@ bool LockByte(int fd, off_t byte, short type, bool wait) {
   return LockRegion(fd, kLockFile, byte, 1, type, wait);
 }
 
+// The first of records [from, to) of `all` (player.dat's bytes from record
+// `from` on) that is `name`'s character.
+std::optional<FoundCharacter> FindAmong(const std::string& all, int64_t from, int64_t to,
+                                        std::string_view name) {
+  for (int64_t i = from; i < to; ++i) {
+    const auto start = all.begin() + (i - from) * static_cast<int64_t>(L::kSize);
+    HostPlayerRecord record(Bytes(start, start + L::kSize));
+    if (SameCharacter(record.hostName(), name))
+      return FoundCharacter{static_cast<int>(i), record.hostName()};
+  }
+  return std::nullopt;
+}
+
+// Records [from, end) of the file, whole records only: a record being
+// appended this moment is left for the list lock's second look.
+std::string RecordsFrom(const RecordFile& players, int64_t from, int64_t& count) {
+  count = players.RecordCount();
+  std::string bytes;
+  for (int64_t i = from; i < count; ++i) {
+    Bytes record = players.Read(i);
+    bytes.append(record.begin(), record.end());
+  }
+  return bytes;
+}
+
 }  // namespace
 
-std::string PlainCharacterName(std::string_view name) {
-  std::string plain;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '`' && i + 1 < name.size()) {
-      ++i;
-    } else if (!IsControl(name[i])) {
-      plain += name[i];
-    }
+std::string CharacterName(std::string_view given) {
+  return TrimmedText(given, " ");
+}
+
+std::string NameRefusal(std::string_view given) {
+  const std::string name = CharacterName(given);
+  if (name.empty()) return "A character needs a name.";
+  for (char c : name) {
+    if (IsControl(c)) return "A character's name may not hold control characters.";
+    if (c == '`') return "A character's name may not hold colour codes (the ` character).";
   }
-  return TrimmedText(plain, " ");
+  if (name.size() > kLongestCharacterName)
+    return "A character's name may be at most " +
+           IntText(static_cast<int64_t>(kLongestCharacterName)) + " characters long.";
+  return "";
 }
 
 bool SameCharacter(std::string_view a, std::string_view b) {
-  return SameIgnoringCase(PlainCharacterName(a), PlainCharacterName(b));
-}
-
-std::string NewCharacterName(std::string_view callerName) {
-  std::string name;
-  for (char c : callerName)
-    if (!IsControl(c)) name += c;
-  return TrimmedText(name, " ").substr(0, kNameRoom);
+  return SameIgnoringCase(CharacterName(a), CharacterName(b));
 }
 
 HostPlayerRecord NewCharacter(const std::string& name, const HostSettings& settings,
@@ -67,6 +91,13 @@ HostPlayerRecord NewCharacter(const std::string& name, const HostSettings& setti
   record.setLevel(settings.startLevel);
   record.setDayMarker(dayMarker);
   return record;
+}
+
+std::optional<FoundCharacter> FindCharacter(const std::string& hostDir, std::string_view name) {
+  const std::optional<std::string> path = FindDirectly(JoinPath(hostDir, kPlayerFile));
+  if (!path) return std::nullopt;
+  const std::string all = ReadWholeFile(*path);
+  return FindAmong(all, 0, static_cast<int64_t>(all.size() / L::kSize), name);
 }
 
 CharacterHold::CharacterHold(int lockFd, int playerNumber, bool created)
@@ -81,55 +112,53 @@ CharacterHold::~CharacterHold() {
   if (lockFd_ >= 0) close(lockFd_);  // the locks go with the descriptor
 }
 
-CharacterTaking CharacterTaking::Take(const std::string& hostDir, const std::string& callerName,
+CharacterTaking CharacterTaking::Take(const std::string& hostDir, std::string_view given,
                                       const HostSettings& settings,
                                       std::optional<uint16_t> newDayMarker) {
+  const std::string name = CharacterName(given);
+  const std::string refusal = NameRefusal(name);
+  if (!refusal.empty()) throw FileError("add a character to", kPlayerFile, 0, refusal);
   const std::string lockPath = ResolvePath(JoinPath(hostDir, kLockFile));
-  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kNewFileMode);
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
   if (fd < 0) throw FileError("open", lockPath, errno);
   CharacterTaking taking;
   try {
-    LockByte(fd, kListByte, F_WRLCK, true);
     RecordFile players(JoinPath(hostDir, kPlayerFile), L::kSize);
-    const std::string wanted = NewCharacterName(callerName);
-    const int64_t count = players.RecordCount();
-    int64_t found = -1;
-    // One read of the whole file rather than one per record.
+    // One read of the whole file, without any lock.
     const std::string all = ReadWholeFile(players.path());
-    for (int64_t i = 0; i < count && found < 0; ++i) {
-      Bytes bytes(all.begin() + i * L::kSize, all.begin() + (i + 1) * L::kSize);
-      HostPlayerRecord record(bytes);
-      if (SameCharacter(record.hostName(), wanted)) {
-        found = i;
-        taking.name = record.hostName();
-      }
-    }
+    const int64_t seen = static_cast<int64_t>(all.size() / L::kSize);
+    std::optional<FoundCharacter> found = FindAmong(all, 0, seen, name);
+    bool held = false;
     bool created = false;
-    if (found < 0) {
-      if (count > kHighestHostPlayerNumber)
-        throw FileError("add a character to", players.path(), 0, "the file is full");
-      found = count;
-      taking.name = wanted;
-      if (LockByte(fd, found + 1, F_WRLCK, false)) {
+    if (found) {
+      held = LockByte(fd, found->playerNumber + 1, F_WRLCK, false);
+    } else {
+      LockByte(fd, kListByte, F_WRLCK, true);
+      int64_t count = 0;
+      found = FindAmong(RecordsFrom(players, seen, count), seen, count, name);
+      if (found) {
+        held = LockByte(fd, found->playerNumber + 1, F_WRLCK, false);
+      } else {
+        if (count > kHighestHostPlayerNumber)
+          throw FileError("add a character to", players.path(), 0, "the file is full");
         const uint16_t day =
             newDayMarker ? *newDayMarker : HostPlayerRecord(players.Read(0)).dayMarker();
-        players.Write(found, NewCharacter(wanted, settings, day).bytes());
-        created = true;
-        taking.hold.emplace(CharacterHold(fd, static_cast<int>(found), created));
-        fd = -1;
+        found = FoundCharacter{static_cast<int>(count), name};
+        held = LockByte(fd, count + 1, F_WRLCK, false);
+        if (held) players.Write(count, NewCharacter(name, settings, day).bytes());
+        created = held;
       }
-    } else if (LockByte(fd, found + 1, F_WRLCK, false)) {
-      taking.hold.emplace(CharacterHold(fd, static_cast<int>(found), created));
-      fd = -1;
+      LockByte(fd, kListByte, F_UNLCK, false);
     }
-    if (fd >= 0) {
-      close(fd);
-    } else {
-      LockByte(taking.hold->lockFd_, kListByte, F_UNLCK, false);
+    taking.name = found->name;
+    if (held) {
+      taking.hold.emplace(CharacterHold(fd, found->playerNumber, created));
+      fd = -1;
     }
   } catch (...) {
     if (fd >= 0) close(fd);
     throw;
   }
+  if (fd >= 0) close(fd);
   return taking;
 }

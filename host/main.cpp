@@ -19,6 +19,7 @@
 
 #include "host/bbs_door.h"
 #include "host/host_game.h"
+#include "host/host_log.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/program_info.h"
@@ -74,6 +75,7 @@ bool ReadDoorOptions(int argc, char** argv, BbsDoorOptions& options) {
 int main(int argc, char** argv) {
   OpenClosedStandardStreams();
   if (AnsweredHelpOrVersion(argc, argv, "wyrmhold", kUsage)) return 0;
+  std::string hostDir;  // once known, errors are logged there too
   try {
     if (argc == 3 && std::string(argv[1]) == "--setup") {
       SetUpHostGame(argv[2]);
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     if (argc < 4) return Usage();
     char real[PATH_MAX];
     if (realpath(argv[1], real) == nullptr) throw FileError("open", argv[1], errno);
+    hostDir = real;
     if (std::string(argv[2]).rfind("--", 0) == 0) {
       BbsDoorOptions options;
       options.hostDir = real;
@@ -110,7 +113,11 @@ int main(int argc, char** argv) {
     if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
     return PlayHostGame(game);
   } catch (const FileError& error) {
-    std::fprintf(stderr, "wyrmhold: %s\n", error.what());
+    if (hostDir.empty()) {
+      std::fprintf(stderr, "wyrmhold: %s\n", error.what());
+    } else {
+      LogHostError(hostDir, error.what());
+    }
     return 1;
   }
 }

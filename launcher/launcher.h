@@ -12,8 +12,8 @@
 //    free again only once all of them have ended, however they end. A
 //    visit that finds it taken is refused (busy) and changes nothing.
 // 3. A settlement an earlier visit of this record left owed (its journal,
-//    launcher/settlement_journal.h, which also gives the format and the
-//    invariants) is finished before anything else. If it still cannot be
+//    launcher/settlement_journal.h, which gives the invariants; its file
+//    is shared/settlement_journal.h) is finished before anything else. If it still cannot be
 //    finished the visit is refused.
 // 4. The journal is opened and the casino runs.
 // 5. Settling: the gold goes back first; only once it is back are dayNet

@@ -1,47 +1,5 @@
-// The settlement journal: what the launcher must still do for a visit of one
-// CASINO.PLY record, kept where the next visit of that record finds it.
-//
-// Why a journal: settling a visit touches three files in turn (the host's
-// player.dat through the bridge, CASINO.PLY's dayNet, the host's news log),
-// and a kill, a hang-up or a full disk can stop the launcher between any
-// two of them. The record layouts stay as they are, so what was done and
-// what is owed lives in a small file of its own beside CASINO.PLY, one per
-// record with a visit in progress: "settle." + the record number (settle.3
-// for host player 2). No journal means nothing is owed.
-//
-// The journal is text, one "key value" line each, CR LF ended:
-//
-//   EWCASINO SETTLEMENT 1       the form and its version
-//   stage open|settling         see below
-//   node N                      the node of the visit
-//   player P                    the host player number (record P + 1)
-//   alias HEX                   the caller's gameAlias, as hexadecimal bytes
-//   before HEX                  the 61-byte record before the visit
-//   left HEX                    the record as the launcher left it for the
-//                               casino (before, or before with sessionNet 1)
-//   log N                       the size of the visit log (ewcasino.log)
-//                               when the visit opened
-// and in the settling stage also:
-//   saved HEX                   the record as the casino last saved it: the
-//                               figures the visit is settled from
-//   host HAND BANK VALUE        the host's goldInHand, goldInBank and
-//                               passThrough when the casino read them (its
-//                               Form A), or "host unknown"
-//   news N                      the size of the host's lognow.txt before
-//                               the news of the visit
-//   done [gold] [daynet] [news] [logged]   the steps finished; the gold is
-//                               noted when it is back, the day total and
-//                               the news only when the settlement stops
-//                               short of its end
-//
-// Each change appends the whole journal to the file again, and the journal
-// is the file's last whole copy, so a kill or a full disk leaves the old
-// journal or the new one, never a mix: a copy cut short shows by its number
-// of lines, by a line that does not read, or by its last line end missing
-// at the end of the file. (Appending spares the file system what replacing
-// the file by a rename costs at every step: the old file's blocks freed and
-// the new one written out at once.) A settlement appends at most six copies:
-// open, settling, gold back, what was done when it stopped short, logged.
+// The launcher's side of the settlement journal (shared/settlement_journal.h
+// gives its file): writing and removing it, and what each copy allows.
 //
 // Invariants:
 // - Only a launcher holding the kernel lock on the record's bytes of
@@ -72,61 +30,7 @@
 //   line the same way before its journal goes.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "shared/casino_player.h"
-
-// The three host values the bridge carries back.
-struct HostGold {
-  int32_t goldInHand = 0;
-  int32_t goldInBank = 0;
-  int16_t passThrough = 0;
-  bool operator==(const HostGold&) const = default;
-};
-
-// What the bridge would write for the record.
-HostGold HostGoldOf(const CasinoPlayer& record);
-
-struct SettlementJournal {
-  enum class Stage { kOpen, kSettling };
-  Stage stage = Stage::kOpen;
-  int nodeNumber = 0;
-  int hostPlayerNumber = 0;
-  std::string gameAlias;
-  CasinoPlayer before;
-  CasinoPlayer left;
-  int64_t logOffset = 0;
-  // The settling stage.
-  CasinoPlayer saved;
-  std::optional<HostGold> hostBefore;
-  int64_t newsOffset = 0;
-  bool goldBack = false;
-  bool dayNetFolded = false;
-  bool newsPosted = false;
-  bool logged = false;
-
-  bool operator==(const SettlementJournal&) const = default;
-};
-
-// The journal's file name for a CASINO.PLY record number.
-std::string JournalName(int recordNumber);
-
-// The journal's lines, and the journal they hold (nothing for lines of any
-// other form).
-std::vector<std::string> JournalLines(const SettlementJournal& journal);
-std::optional<SettlementJournal> ParseJournal(const std::vector<std::string>& lines);
-
-// The journal a journal file holds: its last whole copy, or the one before
-// it when the last was cut short. Nothing when the file holds no whole copy
-// or anything else.
-std::optional<SettlementJournal> ParseJournalFile(const std::string& contents);
-
-// The record's journal in the working directory; nothing when there is none.
-// Throws FileError when it cannot be read or is not a journal.
-std::optional<SettlementJournal> ReadJournal(int recordNumber);
+#include "shared/settlement_journal.h"
 
 // Puts the journal in place of the record's journal (appended whole). Throws
 // FileError, leaving the journal as it was, when that fails.

@@ -92,23 +92,46 @@ TEST(CalendarDayMarker, CountsLocalDaysSince1970InSixteenBits) {
   tzset();
 }
 
-TEST(CharacterNames, CaseAndColourCodesAside) {
+TEST(CharacterNames, LetterCaseAsideOnly) {
   const struct {
-    const char* a;
-    const char* b;
+    std::string a;
+    std::string b;
     bool same;
   } cases[] = {
-      {"`@Morgana`2 the Red", "MORGANA THE RED", true},
-      {"`9Aldric", "aldric", true},
+      {"Morgana the Red", "MORGANA THE RED", true},
       {"  Tobble ", "Tobble", true},
+      {"`@Morgana`2 the Red", "Morgana the Red", false},
+      {"`4Sir `2Roderick", "Sir Roderick", false},
       {"Tobble", "Tobbles", false},
       {"Sir Roderick", "SirRoderick", false},
-      {"Bo\x1b[2Jb", "bo[2jb", true},  // control characters are no part of a name
-      {"", "`2", true},
+      {"Sir  Roderick", "Sir Roderick", false},
+      {"Bo\x1b[2Jb", "bo[2jb", false},
+      {std::string(108, 'x') + "a", std::string(108, 'x') + "b", false},
   };
   for (const auto& c : cases) EXPECT_EQ(SameCharacter(c.a, c.b), c.same) << c.a << " / " << c.b;
-  EXPECT_EQ(NewCharacterName("  Bo\tb\x1b "), "Bob");
-  EXPECT_EQ(NewCharacterName(std::string(200, 'x')).size(), 108u);
+}
+
+TEST(CharacterNames, RefusesWhatCannotBeKeptApart) {
+  const std::string control = "A character's name may not hold control characters.";
+  const std::string colour = "A character's name may not hold colour codes (the ` character).";
+  const struct {
+    std::string name;
+    std::string refusal;
+  } cases[] = {
+      {"  Sir Roderick ", ""},
+      {std::string(108, 'x'), ""},
+      {"  " + std::string(108, 'x') + " ", ""},
+      {"J\xf6rg \xe2\x99\xa0", ""},  // bytes above ASCII are the BBS's characters
+      {"", "A character needs a name."},
+      {"   ", "A character needs a name."},
+      {std::string(109, 'x'), "A character's name may be at most 108 characters long."},
+      {"`4Sir `2Roderick", colour},
+      {"Sir Roderick`", colour},
+      {"Bo\x1b[2Jb", control},
+      {"Bo\tb", control},
+      {"Bob\x7f", control},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NameRefusal(c.name), c.refusal) << c.name;
 }
 
 TEST(NewCharacter, HoldsTheStartingValuesAndZerosElsewhere) {
@@ -146,11 +169,11 @@ class TakeCharacterTest : public ::testing::Test {
 
 TEST_F(TakeCharacterTest, FindsTheCharacterOrAddsOne) {
   const std::string before = ReadFileBytes(host + "/player.dat");
-  CharacterTaking morgana = Take("morgana THE red");
-  ASSERT_TRUE(morgana.hold);
-  EXPECT_EQ(morgana.hold->playerNumber(), 1);
-  EXPECT_FALSE(morgana.hold->created());
-  EXPECT_EQ(morgana.name, "`@Morgana`2 the Red");
+  CharacterTaking tobble = Take("  tOBBLE ");
+  ASSERT_TRUE(tobble.hold);
+  EXPECT_EQ(tobble.hold->playerNumber(), 2);
+  EXPECT_FALSE(tobble.hold->created());
+  EXPECT_EQ(tobble.name, "Tobble");
   EXPECT_EQ(ReadFileBytes(host + "/player.dat"), before);
 
   CharacterTaking nora = Take("Nora");

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,17 @@ class DoorModeTest : public ::testing::Test {
     casino = host + "/ewcasino";
     SetUpHostGame(host);
     WriteFileBytes(host + "/wyrmhold.ini", "day_marker = keep\r\n");
+    // The demo's colour-coded characters as a BBS would have made them: a
+    // BBS user's name is plain, and only letter case may differ.
+    RenameCharacter(1, "Morgana the Red");
+    RenameCharacter(3, "Aldric");
+  }
+
+  void RenameCharacter(int player, const std::string& name) {
+    RecordFile players(host + "/player.dat", host_player_layout::kSize);
+    HostPlayerRecord record(players.Read(player));
+    record.setHostName(name);
+    players.Write(player, record.bytes());
   }
 
   // In place of the casino, a batch file that keeps the drop file it was
@@ -113,7 +126,7 @@ TEST_F(DoorModeTest, DropFilesAsBoardsWriteThem) {
        DoorSys("COM1:", "2", "Jane Doe", "45", "GR", "morgana THE RED"),
        {},
        2,
-       {"1", "2", "45", "`@Morgana`2 the Red", "Jane", "Doe", "COM1"}},
+       {"1", "2", "45", "Morgana the Red", "Jane", "Doe", "COM1"}},
       {"door.sys",
        DoorSys("COM0:", "3", "SIR RODERICK", "20", "NG", "", 31),
        {},
@@ -125,7 +138,7 @@ TEST_F(DoorModeTest, DropFilesAsBoardsWriteThem) {
        Door32Sys("1", "0", "Aldric", "", "5", "15"),
        {"--node", "6"},
        6,
-       {"3", "2", "15", "`9Aldric", "Aldric", "", "COM1"}},
+       {"3", "2", "15", "Aldric", "Aldric", "", "COM1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -189,6 +202,77 @@ TEST_F(DoorModeTest, RefusesWhatItCannotRun) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("the casino is not installed"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFileBytes(host + "/player.dat"), players);  // no character for Bob
+}
+
+// A BBS user is the character of that name, letter case aside; a name that
+// could only be matched by cleaning or cutting it is refused, so that no
+// BBS user plays another's character.
+TEST_F(DoorModeTest, OneCharacterPerBbsUser) {
+  InstallProbe();
+  const std::string cut = std::string(108, 'x');
+  const std::string colour = "A character's name may not hold colour codes (the ` character).";
+  const std::string tooLong = "A character's name may be at most 108 characters long.";
+  const struct {
+    std::string alias;
+    std::string refusal;  // empty: the visit goes on
+    int player;           // the character played
+  } cases[] = {
+      {"`4Sir `2Roderick", colour, 0}, {"Sir `2Roderick", colour, 0},
+      {"sir roderick", "", 0},         {cut + "1", tooLong, 0},
+      {cut + "2", tooLong, 0},         {cut.substr(1) + "1", "", 4},
+      {cut.substr(1) + "2", "", 5},    {"  " + cut.substr(1) + "1 ", "", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alias);
+    std::remove((host + "/seen.dat").c_str());
+    const std::string players = ReadFileBytes(host + "/player.dat");
+    const std::string drop = DropFile("door32.sys", Door32Sys("1", "0", "Jane Doe", c.alias, "2"));
+    if (!c.refusal.empty()) {
+      ProgramResult r = RunProgram("wyrmhold", {host, "--dropfile", drop}, temp.path());
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.out, "\r\n" + c.refusal + "\r\n");
+      EXPECT_EQ(r.err, "wyrmhold: the drop file " + drop + " names the caller \"" + c.alias +
+                           "\", who cannot have a character: " + c.refusal + "\n");
+      EXPECT_EQ(ReadFileBytes(host + "/player.dat"), players);
+      EXPECT_FALSE(PathExists(host + "/seen.dat"));
+      continue;
+    }
+    Run r = LeaveAtTheMenu({host, "--dropfile", drop});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Lines(host + "/seen.dat")[0], std::to_string(c.player));
+  }
+  RecordFile players(host + "/player.dat", host_player_layout::kSize);
+  ASSERT_EQ(players.RecordCount(), 6);
+  EXPECT_EQ(HostPlayerRecord(players.Read(4)).hostName(), cut.substr(1) + "1");
+  EXPECT_EQ(HostPlayerRecord(players.Read(5)).hostName(), cut.substr(1) + "2");
+}
+
+// The host's own errors reach the sysop in wyrmhold.log, whatever the board
+// does with the caller's screen; the caller gets one plain sentence.
+TEST_F(DoorModeTest, ErrorsGoToTheLogAndTheCallerGetsOneSentence) {
+  InstallProbe();
+  WriteFileBytes(host + "/wyrmhold.ini", "start_gold = lots\r\n");
+  const std::string drop = DropFile("door32.sys", Door32Sys("1", "0", "Jane Doe", "Tobble", "2"));
+  const std::string why =
+      "read " + host + "/wyrmhold.ini: line 1: start_gold must be 0 to 2147483647";
+  for (int visit = 1; visit <= 2; ++visit) {
+    ProgramResult r = RunProgram("wyrmhold", {host, "--dropfile", drop}, temp.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out,
+              "\r\nSorry, the game cannot be played right now; the sysop has been told.\r\n");
+    EXPECT_EQ(r.err, "wyrmhold: " + why + "\n");
+    // One stamped line per visit, appended.
+    const std::vector<std::string> log = Lines(host + "/wyrmhold.log");
+    ASSERT_EQ(log.size(), static_cast<size_t>(visit));
+    EXPECT_TRUE(std::regex_match(log.back(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d .*)")))
+        << log.back();
+    EXPECT_EQ(log.back().substr(20), why);
+  }
+  EXPECT_NE(ReadFileBytes(host + "/wyrmhold.log").find(why + "\r\n"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(stat((host + "/wyrmhold.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777 & ~0664, 0u);
+  EXPECT_FALSE(PathExists(host + "/seen.dat"));
 }
 
 // Where the caller's line is, and whether the doors are told it speaks telnet.
