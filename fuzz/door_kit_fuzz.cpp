@@ -121,14 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(operations < mostOperations);
       switch (operations % 4) {
         case 0: {
-          std::string key = kit.DoorPromptKey("Your choice: ", kAllowedKeys, 0);
+          std::string key = kit.DoorPromptKey("Your choice: ", kAllowedKeys);
           FUZZ_CHECK(key.size() == 1 &&
                      std::string_view(kAllowedKeys).find(key[0]) != std::string_view::npos);
           break;
         }
         case 1: {
           std::string field = "left over";
-          kit.DoorInputLine("Amount: ", field, 14, 1, options.fieldLength);
+          field = kit.DoorInputLine("Amount: ", {std::abs(options.fieldLength), PcColour::kYellow,
+                                                 PcColour::kBlue, options.fieldLength < 0});
           CheckField(field, options.fieldLength);
           break;
         }
@@ -136,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           FUZZ_CHECK(!kit.DoorGetKey().empty());
           break;
         default:
-          kit.DoorShowFile(file, options.pauseOnly ? 1 : 0);
+          kit.DoorShowFile(file,
+                           options.pauseOnly ? FileDisplay::kPauseOnly : FileDisplay::kStopOrPause);
           break;
       }
     }

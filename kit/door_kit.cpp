@@ -40,8 +40,7 @@ bool DoorKit::StatusShown() const {
          Setting(DoorSetting::kTextRows) <= 24;
 }
 
-void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settings,
-                        int /*portMode*/, int /*flowControl*/, int /*interruptLine*/) {
+void DoorKit::DoorSetup(const DoorMessages& messages, const DoorSettings& settings) {
   State& s = *state_;
   s.messages = messages;
   s.settings = settings;
@@ -121,14 +120,14 @@ void DoorKit::ProbeCallerCharset() {
   s.in.lastByteMs = s.clock.MonotonicMs();
 }
 
-void DoorKit::DoorSetOption(int slot, int value) {
-  if (slot < 1 || slot > 20) return;
-  state_->settings[static_cast<size_t>(slot - 1)] = static_cast<int16_t>(value);
+void DoorKit::DoorSetOption(DoorSetting setting, int value) {
+  if (IndexOf(setting) >= state_->settings.size()) return;
+  state_->settings[IndexOf(setting)] = static_cast<int16_t>(value);
 }
 
-void DoorKit::DoorSetText(int slot, const std::string& text) {
-  if (slot < 1 || slot > 37) return;
-  state_->messages[static_cast<size_t>(slot - 1)] = text;
+void DoorKit::DoorSetText(DoorMessage message, const std::string& text) {
+  if (IndexOf(message) >= state_->messages.size()) return;
+  state_->messages[IndexOf(message)] = text;
 }
 
 void DoorKit::DoorPrint(std::string_view text) {
@@ -146,8 +145,9 @@ void DoorKit::DoorLocate(int row, int column) {
   Emit(LocateBytes(state_->out.mode, state_->out.form.cursor(), row, column));
 }
 
-void DoorKit::DoorColor(int foreground, int background) {
-  Emit(ColorBytes(state_->out.mode, state_->out.color, foreground, background));
+void DoorKit::DoorColor(PcColour foreground, PcColour background) {
+  Emit(ColorBytes(state_->out.mode, state_->out.color, static_cast<int>(foreground),
+                  static_cast<int>(background)));
 }
 
 void DoorKit::DoorClearScreen() {
@@ -166,19 +166,17 @@ std::string DoorKit::DoorGetKey() {
   return ReadKey();
 }
 
-void DoorKit::DoorInputLine(std::string_view prompt, std::string& result, int foreground,
-                            int background, int maxLength) {
+std::string DoorKit::DoorInputLine(std::string_view prompt, const InputField& field) {
   Output& o = state_->out;
   DoorPrint(prompt);
   Attribute before = o.color;
-  bool upper = maxLength < 0;
-  size_t length = static_cast<size_t>(std::abs(maxLength));
-  DoorColor(foreground, background);
+  size_t length = static_cast<size_t>(std::max(field.length, 0));
+  DoorColor(field.foreground, field.background);
   Emit(std::string(length, ' '));
   // Back to the start of the field: the caller's mode has its own form of
   // the move (AVATAR moves, backspaces).
   if (length > 0) Emit("\x1b[" + IntText(length) + "D");
-  result.clear();
+  std::string result;
   for (;;) {
     std::string key = ReadKey();
     if (key.size() != 1) continue;  // a cursor or function key enters nothing
@@ -193,17 +191,17 @@ void DoorKit::DoorInputLine(std::string_view prompt, std::string& result, int fo
         Emit("\b \b");
       }
     } else if (static_cast<unsigned char>(c) >= 32 && result.size() < length) {
-      if (upper) c = Upper(c);
+      if (field.upperCase) c = Upper(c);
       result += c;
       Emit(std::string(1, c));
     }
   }
-  DoorColor(before.foreground, before.background);
+  DoorColor(static_cast<PcColour>(before.foreground), static_cast<PcColour>(before.background));
   DoorPrint("\r\n");
+  return result;
 }
 
-std::string DoorKit::DoorPromptKey(std::string_view prompt, std::string_view allowedKeys,
-                                   int /*mode*/) {
+std::string DoorKit::DoorPromptKey(std::string_view prompt, std::string_view allowedKeys) {
   DoorPrint(prompt);
   std::string allowed;
   for (char c : allowedKeys) allowed += Upper(c);
@@ -221,7 +219,7 @@ void DoorKit::DropFileRest(size_t fileEnd) {
   o.fileEnd = 0;
 }
 
-void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
+void DoorKit::DoorShowFile(const std::string& fileName, FileDisplay display) {
   State& s = *state_;
   Output& o = s.out;
   std::string contents;
@@ -230,11 +228,12 @@ void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
   } catch (const FileError& error) {
     if (error.errnum() != ENOENT && error.errnum() != ENOTDIR) throw;
     DoorPrint(Message(DoorMessage::kFileNotFound));
-    DoorWaitTicks(Setting(DoorSetting::kNotFoundTicks));
+    DoorWait(Ticks(Setting(DoorSetting::kNotFoundTicks)));
     return;
   }
 
-  DoorPrint(Message(pauseOnly ? DoorMessage::kShowFilePauseOnlyHead : DoorMessage::kShowFileHead));
+  DoorPrint(Message(display == FileDisplay::kPauseOnly ? DoorMessage::kShowFilePauseOnlyHead
+                                                       : DoorMessage::kShowFileHead));
   const std::string& pauseText = Message(DoorMessage::kPauseKey);
   const std::string& stopText = Message(DoorMessage::kStopKey);
   char pauseKey = Upper(pauseText.empty() ? 'P' : pauseText[0]);
@@ -277,7 +276,7 @@ void DoorKit::DoorShowFile(const std::string& fileName, int pauseOnly) {
         o.stalledSinceMs = -1;
         continue;
       }
-      if (c == stopKey && !pauseOnly) {
+      if (c == stopKey && display != FileDisplay::kPauseOnly) {
         s.in.keys.Take(key);
         DropFileRest(o.fileEnd);
         continue;
@@ -317,9 +316,9 @@ void DoorKit::DoorExit(SessionEnd end) {
   EndSession(end);
 }
 
-void DoorKit::DoorWaitTicks(int ticks) {
+void DoorKit::DoorWait(Ticks ticks) {
   State& s = *state_;
-  int64_t deadline = s.clock.MonotonicMs() + TicksToMs(ticks);
+  int64_t deadline = s.clock.MonotonicMs() + TicksToMs(ticks.count());
   for (;;) {
     PollChecks(Wait::kTicks);
     Flush(FlushMode::kBounded);

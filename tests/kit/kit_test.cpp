@@ -2,6 +2,7 @@
 // mode, line input, key prompts, file display and every supervision path.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "door/door_setup.h"
@@ -28,7 +29,7 @@ struct Session {
     call.graphicsMode = graphicsMode;
     call.minutesLeft = minutes;
     SetUpDoorKit(*kit, call, " Kit Test");
-    kit->DoorWaitTicks(0);  // what set-up showed goes out
+    kit->DoorWait(Ticks(0));  // what set-up showed goes out
   }
 
   // Runs `body` until the kit ends the session; the exit code, or -1 when
@@ -72,28 +73,28 @@ TEST(DoorKitOutput, BytesOfEachOperationPerMode) {
        "b\r\n\x1b[0m"},
       {"colour after clear starts again from 7 on 0", "1",
        [](DoorKit& k) {
-         k.DoorColor(14, 1);
+         k.DoorColor(PcColour::kYellow, PcColour::kBlue);
          k.DoorClearScreen();
-         k.DoorColor(7, 0);
-         k.DoorColor(2, 0);
+         k.DoorColor(PcColour::kLightGray);
+         k.DoorColor(PcColour::kGreen);
        },
        "\x1b[1m\x1b[33m\x1b[44m\x1b[0m\x1b[2J\x1b[H\x1b[32m\x1b[0m"},
       {"colour repeated sends nothing", "1",
        [](DoorKit& k) {
-         k.DoorColor(2, 0);
-         k.DoorColor(2, 0);
+         k.DoorColor(PcColour::kGreen);
+         k.DoorColor(PcColour::kGreen);
        },
        "\x1b[32m\x1b[0m"},
       {"clear and exit, AVATAR", "2",
        [](DoorKit& k) {
-         k.DoorColor(14, 1);
+         k.DoorColor(PcColour::kYellow, PcColour::kBlue);
          k.DoorClearScreen();
-         k.DoorColor(14, 1);
+         k.DoorColor(PcColour::kYellow, PcColour::kBlue);
        },
        "\x16\x01\x1e\f\x16\x01\x07"},
       {"plain mode sends no colour and no reset", "0",
        [](DoorKit& k) {
-         k.DoorColor(14, 1);
+         k.DoorColor(PcColour::kYellow, PcColour::kBlue);
          k.DoorClearScreen();
          k.DoorPrint("x");
        },
@@ -164,13 +165,14 @@ TEST(DoorKitInput, InputLineEditing) {
        "b\r",
        10, "ab", "ab"},
       {"a lone LF is Enter", "xy\n", 10, "xy", "xy"},
-      {"negative length: upper case", "abC1\r", -10, "ABC1", "ABC1"},
+      {"upper case (a negative length here)", "abC1\r", -10, "ABC1", "ABC1"},
   };
   for (const Case& c : cases) {
     Session s;
     s.line->Type(c.keys);
     std::string result = "old";
-    s.kit->DoorInputLine("Name: ", result, 15, 1, c.maxLength);
+    result = s.kit->DoorInputLine(
+        "Name: ", {std::abs(c.maxLength), PcColour::kWhite, PcColour::kBlue, c.maxLength < 0});
     EXPECT_EQ(result, c.result) << c.name;
     s.RunUntilEnd([&] { s.kit->DoorExit(); });
     EXPECT_EQ(s.line->output(), "Name: " + field + c.echo + restore + "\x1b[0m") << c.name;
@@ -190,8 +192,8 @@ TEST(DoorKitInput, InputLineGoesBackToTheFieldInTheCallersMode) {
     Session s(c.graphicsMode);
     s.line->Type("ok\r");
     std::string result;
-    s.kit->DoorInputLine("? ", result, 15, 1, 4);
-    s.kit->DoorWaitTicks(0);
+    result = s.kit->DoorInputLine("? ", {4, PcColour::kWhite, PcColour::kBlue});
+    s.kit->DoorWait(Ticks(0));
     EXPECT_EQ(s.line->output(), c.expected) << c.graphicsMode;
   }
 }
@@ -207,9 +209,9 @@ TEST(DoorKitInput, CrFollowedByLfOrNulIsOneEnter) {
 TEST(DoorKitInput, PromptKeyFiltersSilentlyAndUpperCases) {
   Session s;
   s.line->Type("xq1yn");
-  EXPECT_EQ(s.kit->DoorPromptKey("Sure? ", "yN", 0), "Y");
-  EXPECT_EQ(s.kit->DoorPromptKey("", "YN", 0), "N");
-  s.kit->DoorWaitTicks(0);
+  EXPECT_EQ(s.kit->DoorPromptKey("Sure? ", "yN"), "Y");
+  EXPECT_EQ(s.kit->DoorPromptKey("", "YN"), "N");
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.line->output(), "Sure? ");
 }
 
@@ -220,7 +222,7 @@ TEST(DoorKitInput, ReadsNoKeyAheadOfTheOneItNeeds) {
   EXPECT_EQ(s.line->pendingKeys(), 1u);
   // A tick wait reads nothing at all.
   int64_t before = s.clock.MonotonicMs();
-  s.kit->DoorWaitTicks(18);
+  s.kit->DoorWait(Ticks(18));
   EXPECT_EQ(s.line->pendingKeys(), 1u);
   EXPECT_NEAR(s.clock.MonotonicMs() - before, 989, 1);
 }
@@ -236,7 +238,8 @@ TEST(DoorKitOutput, OneScreenGoesOutInOneWrite) {
   Session s;
   s.line->Type("k");
   for (int i = 0; i < 20; ++i) {
-    s.kit->DoorColor(i % 2 ? 15 : 2, i % 3 ? 0 : 1);
+    s.kit->DoorColor(i % 2 ? PcColour::kWhite : PcColour::kGreen,
+                     i % 3 ? PcColour::kBlack : PcColour::kBlue);
     s.kit->DoorPrintLine("line of the screen");
   }
   EXPECT_EQ(s.line->writeCount(), 0);
@@ -253,7 +256,7 @@ class ShowFileTest : public ::testing::Test {
 TEST_F(ShowFileTest, MissingFileShowsMessageAndWaits) {
   Session s;
   int64_t before = s.clock.MonotonicMs();
-  s.kit->DoorShowFile("absent.ans", 0);
+  s.kit->DoorShowFile("absent.ans");
   EXPECT_NEAR(s.clock.MonotonicMs() - before, 72 * 10000 / 182, 2);
   EXPECT_EQ(s.line->output(), "\r\n\r\nData file not found.\r\n");
 }
@@ -261,13 +264,13 @@ TEST_F(ShowFileTest, MissingFileShowsMessageAndWaits) {
 TEST_F(ShowFileTest, SendsTheBytesAsTheyAre) {
   WriteFileBytes("art.ans", "\x1b[1;31m\xdb\xdb\r\n\x03");
   Session s;
-  s.kit->DoorShowFile("ART.ANS", 0);
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorShowFile("ART.ANS");
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.line->output(),
             "\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
   s.line->ClearOutput();
-  s.kit->DoorShowFile("art.ans", 1);
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorShowFile("art.ans", FileDisplay::kPauseOnly);
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.line->output(), "\x1b[2J\x1b[HPress P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
 }
 
@@ -283,8 +286,8 @@ TEST_F(ShowFileTest, AFormFeedIsTheClearOfTheCallersMode) {
   for (const Case& c : cases) {
     Session s(c.graphicsMode);
     s.kit->DoorPrint("x\fy");
-    s.kit->DoorShowFile("ff.txt", 1);
-    s.kit->DoorWaitTicks(0);
+    s.kit->DoorShowFile("ff.txt", FileDisplay::kPauseOnly);
+    s.kit->DoorWait(Ticks(0));
     EXPECT_EQ(s.line->output(),
               "x" + c.clear + "y" + c.clear + "Press P to Pause\r\na" + c.clear + "b")
         << c.graphicsMode;
@@ -294,7 +297,7 @@ TEST_F(ShowFileTest, AFormFeedIsTheClearOfTheCallersMode) {
 TEST_F(ShowFileTest, TheWholeFileGoesOutInOneWriteWhenTheLineTakesIt) {
   WriteFileBytes("big.txt", std::string(100000, 'z'));
   Session s;
-  s.kit->DoorShowFile("big.txt", 0);
+  s.kit->DoorShowFile("big.txt");
   EXPECT_EQ(s.line->writeCount(), 1);
   EXPECT_EQ(s.Count("z"), 100000u);
 }
@@ -307,16 +310,16 @@ TEST_F(ShowFileTest, StopKeyEndsTheDisplayButNotWithPauseOnly) {
     Session s;
     s.line->TakeAtMost(1024);
     s.line->Type("s");
-    s.kit->DoorShowFile("big.txt", 0);
-    s.kit->DoorWaitTicks(0);
+    s.kit->DoorShowFile("big.txt");
+    s.kit->DoorWait(Ticks(0));
     EXPECT_EQ(s.line->output().size(), 1024u) << "the first piece only";
   }
   {
     Session s;
     s.line->TakeAtMost(1024);
     s.line->Type("s");
-    s.kit->DoorShowFile("big.txt", 1);
-    s.kit->DoorWaitTicks(0);
+    s.kit->DoorShowFile("big.txt", FileDisplay::kPauseOnly);
+    s.kit->DoorWait(Ticks(0));
     EXPECT_EQ(s.line->output(), "\x1b[2J\x1b[HPress P to Pause\r\n" + big);
   }
 }
@@ -327,8 +330,8 @@ TEST_F(ShowFileTest, KeysTypedAheadStayForTheNextKeyWait) {
   WriteFileBytes("big.txt", std::string(10000, 'z'));
   Session s;
   s.line->Type("\r\nxS");
-  s.kit->DoorShowFile("big.txt", 0);
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorShowFile("big.txt");
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.Count("z"), 10000u);
   EXPECT_EQ(s.kit->DoorGetKey(), "\r");
   EXPECT_EQ(s.kit->DoorGetKey(), "x");
@@ -340,7 +343,7 @@ TEST_F(ShowFileTest, PauseKeyWaitsForAKeyAtMostFifteenSeconds) {
   Session s;
   s.line->Type("p");
   int64_t before = s.clock.MonotonicMs();
-  s.kit->DoorShowFile("big.txt", 0);
+  s.kit->DoorShowFile("big.txt");
   EXPECT_NEAR(s.clock.MonotonicMs() - before, 15000, 10);
   EXPECT_EQ(s.Count("z"), 3000u);
 }
@@ -352,7 +355,7 @@ TEST(DoorKitSupervision, TwoMinuteWarningOnce) {
   s.line->Type("b", 20000);
   s.kit->DoorGetKey();
   s.kit->DoorGetKey();
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.Count("\a\r\n" + kWarning2Min), 1u);
 }
 
@@ -472,7 +475,7 @@ TEST(DoorKitSupervision, AnIdlePromptWakesOnlyWhenTheKitMustAct) {
 // Local mode: the scripted line is the local console.
 TEST(DoorKitLocal, StatusLineOnRows24And25) {
   Session s("1", "20", "0");
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorWait(Ticks(0));
   const std::string& out = s.line->output();
   EXPECT_EQ(out.find("\x1b[0m\x1b[2J\x1b[1;23r\x1b[H"), 0u);
   std::string row24 =
@@ -494,7 +497,7 @@ TEST(DoorKitLocal, StatusLineOnRows24And25) {
   // The product banner shows from the next clear.
   s.line->ClearOutput();
   s.kit->DoorClearScreen();
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorWait(Ticks(0));
   EXPECT_NE(s.line->output().find("\x1b[24;1H\x1b[0;1;36;44m Kit Test" + std::string(71, ' ')),
             std::string::npos);
 }
@@ -504,7 +507,7 @@ TEST(DoorKitLocal, TimeFieldFollowsTheClock) {
   s.line->ClearOutput();
   s.clock.Advance(61000);
   s.kit->DoorPrint("x");
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorWait(Ticks(0));
   EXPECT_NE(s.line->output().find("\x1b[25;72H\x1b[0;1;36;44m 19 min. "), std::string::npos);
 }
 
@@ -556,7 +559,7 @@ TEST(DoorKitLocal, AltCOpensNoChatAndOtherAltKeysAreDropped) {
       "\x1b"
       "c\x1bqk");
   EXPECT_EQ(s.kit->DoorGetKey(), "k");
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.Count("Chat"), 0u);
 }
 
@@ -606,7 +609,7 @@ TEST_F(ShowFileTest, LocalAltXEndsTheDoorDuringTheDisplayPausedOrNot) {
     Session s("1", "20", "0");
     s.line->TakeAtMost(1024);
     s.line->Type("\x1bx");
-    int code = s.RunUntilEnd([&] { s.kit->DoorShowFile("big.txt", 0); });
+    int code = s.RunUntilEnd([&] { s.kit->DoorShowFile("big.txt"); });
     EXPECT_EQ(code, ExitStatusOf(SessionEnd::kSysop));
     EXPECT_LT(s.Count("z"), 2000u) << "the rest of the file is not shown";
   }
@@ -616,7 +619,7 @@ TEST_F(ShowFileTest, LocalAltXEndsTheDoorDuringTheDisplayPausedOrNot) {
     s.line->Type("p");
     s.line->Type("\x1bx", 1000);
     int64_t before = s.clock.MonotonicMs();
-    int code = s.RunUntilEnd([&] { s.kit->DoorShowFile("big.txt", 0); });
+    int code = s.RunUntilEnd([&] { s.kit->DoorShowFile("big.txt"); });
     EXPECT_EQ(code, ExitStatusOf(SessionEnd::kSysop));
     EXPECT_LT(s.clock.MonotonicMs() - before, 1100) << "not at the end of the 15-second pause";
     EXPECT_EQ(s.line->pendingKeys(), 0u) << "the x is no answer to the next prompt";
@@ -627,8 +630,8 @@ TEST(DoorKitLocal, LocalScreenShowsCp437AsUtf8) {
   Session s("2", "20", "0");
   s.line->ClearOutput();
   s.kit->DoorPrint("\x03\xc4");
-  s.kit->DoorColor(14, 1);
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorColor(PcColour::kYellow, PcColour::kBlue);
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.line->output(), "♥─\x1b[0;1;33;44m");
 }
 
@@ -677,8 +680,8 @@ TEST(DoorKitCharset, AutoProbesAtTheLineStartAndGoesOnInTheAnswer) {
     EXPECT_EQ(clock.MonotonicMs(), c.probeEndMs) << c.name;
     EXPECT_EQ(std::string(getenv("EWCASINO_CHARSET")), c.charset) << c.name;
     kit.DoorPrint("\x03");
-    EXPECT_EQ(kit.DoorPromptKey("?", "Q", 0), "Q") << c.name;
-    kit.DoorWaitTicks(0);
+    EXPECT_EQ(kit.DoorPromptKey("?", "Q"), "Q") << c.name;
+    kit.DoorWait(Ticks(0));
     EXPECT_EQ(line.output(), (c.telnet ? negotiation : "") + probe + c.sent) << c.name;
   }
 }
