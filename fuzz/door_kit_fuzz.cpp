@@ -151,6 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A UTF-8 caller gets UTF-8 only, whatever was typed (on a telnet line the
   // telnet commands are no text).
   if (options.line.utf8 && !options.line.telnet) FUZZ_CHECK(IsUtf8(line->output()));
+  // A plain caller gets no escape sequence, whatever the file and the texts
+  // hold (a UTF-8 caller gets what the local screen shows).
+  if (options.graphicsMode == "0" && !options.line.utf8)
+    FUZZ_CHECK(line->output().find('\x1b') == std::string::npos);
 
   // Prompts, fields and the file for each operation, a few bytes per key
   // (an echo, an erase, a telnet answer), each shown as UTF-8 at worst.
