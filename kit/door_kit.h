@@ -76,9 +76,9 @@ class DoorKit {
 
   // Which calls can end the session (throw DoorSessionEnd):
   //   - DoorExit, always;
-  //   - every call that sends output, when the time limit has passed
-  //     (DoorPrint, DoorPrintLine, DoorLocate, DoorColor, DoorClearScreen,
-  //     DoorMinutesLeft, and the others below);
+  //   - once the time limit has passed: DoorPrint, DoorPrintLine and
+  //     DoorMinutesLeft at once, DoorLocate, DoorColor and DoorClearScreen
+  //     when their output fills the buffer and is flushed;
   //   - the waits, for inactivity, carrier loss, a hang-up signal, the time
   //     limit and (local mode) the sysop's Alt keys: DoorGetKey,
   //     DoorInputLine, DoorPromptKey, DoorShowFile; DoorWait only for the
