@@ -72,7 +72,8 @@ int32_t GoldTotal(const CasinoPlayer& player) {
 }
 
 void RefreshBbsMinutesLeft(CasinoVisit& visit) {
-  visit.player.bbsMinutesLeft = RoundToInt16(visit.kit.DoorMinutesLeft());
+  visit.player.bbsMinutesLeft =
+      RoundToInt16(static_cast<double>(visit.kit.DoorMinutesLeft().count()));
 }
 
 void ChargePlayTime(CasinoVisit& visit) {

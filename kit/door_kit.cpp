@@ -294,9 +294,9 @@ void DoorKit::DoorShowFile(const std::string& fileName, FileDisplay display) {
   CheckTime();
 }
 
-int32_t DoorKit::DoorMinutesLeft() {
+std::chrono::minutes DoorKit::DoorMinutesLeft() {
   CheckTime();
-  return MinutesLeftNow();
+  return std::chrono::minutes(MinutesLeftNow());
 }
 
 void DoorKit::DoorExit() {

@@ -106,7 +106,9 @@ class DoorKit {
   // The first key typed that is one of `allowedKeys` (letters in upper case).
   std::string DoorPromptKey(std::string_view prompt, std::string_view allowedKeys);
   void DoorShowFile(const std::string& fileName, FileDisplay display = FileDisplay::kStopOrPause);
-  int32_t DoorMinutesLeft();
+  // The caller's minutes left in the BBS session (a negative count once
+  // the time is used up).
+  std::chrono::minutes DoorMinutesLeft();
   [[noreturn]] void DoorExit();
   // DoorExit for an end the kit decides: the same leaving, with its reason.
   [[noreturn]] void DoorExit(SessionEnd end);

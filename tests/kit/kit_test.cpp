@@ -394,9 +394,9 @@ TEST(DoorKitSupervision, MinutesWithoutDigitsEndJustAfterSetUp) {
 
 TEST(DoorKitSupervision, HugeMinutesAreTakenAsTheyStand) {
   Session s("1", "99999999");
-  EXPECT_EQ(s.kit->DoorMinutesLeft(), 99999999);
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), std::chrono::minutes(99999999));
   s.clock.Advance(60000);
-  EXPECT_EQ(s.kit->DoorMinutesLeft(), 99999998);
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), std::chrono::minutes(99999998));
 }
 
 TEST(DoorKitSupervision, InactivityWarnsAfter90AndHangsUpAfter120Seconds) {
@@ -577,13 +577,13 @@ TEST(DoorKitLocal, AltCRestartsTheInactivityWait) {
 TEST(DoorKitLocal, AltMinusAndEqualsChangeTheTime) {
   Session s("1", "20", "0");
   s.clock.Advance(57000);  // 1142 s left: the field shows 20
-  EXPECT_EQ(s.kit->DoorMinutesLeft(), 20);
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), std::chrono::minutes(20));
   s.line->Type("\x1b-k");
   s.kit->DoorGetKey();
-  EXPECT_EQ(s.kit->DoorMinutesLeft(), 19);
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), std::chrono::minutes(19));
   s.line->Type("\x1b=k");
   s.kit->DoorGetKey();
-  EXPECT_EQ(s.kit->DoorMinutesLeft(), 20);
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), std::chrono::minutes(20));
 }
 
 TEST(DoorKitLocal, EscapeAloneAndTerminalKeys) {

@@ -39,7 +39,7 @@ void Menu(DoorKit& kit, DoorCall& call) {
     } else if (key == "F") {
       kit.DoorShowFile("show.txt");
     } else if (key == "M") {
-      kit.DoorPrintLine("Minutes" + std::to_string(kit.DoorMinutesLeft()));
+      kit.DoorPrintLine("Minutes" + std::to_string(kit.DoorMinutesLeft().count()));
     } else {
       kit.DoorExit();
     }
