@@ -24,7 +24,6 @@
 #include "shared/casino_config.h"
 #include "shared/game_options.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;

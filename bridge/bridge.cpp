@@ -2,13 +2,13 @@
 
 #include <cctype>
 
+#include "platform/durable_file.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
 #include "shared/exchange_file.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ int BridgeRead(Bridge& bridge, RecordFile& players) {
   if (!record) return kFailed;
   HostPlayerRecord host(players.Read(*record));
   ExchangeFormA form;
-  form.recordNumber = *record;
+  form.recordLine = IntText(*record);
   form.hostName = host.hostName();
   form.goldInHand = host.goldInHand();
   form.goldInBank = host.goldInBank();
@@ -131,7 +131,7 @@ int BridgeWrite(Bridge& bridge, RecordFile& players) {
   HostPlayerRecord host(players.Read(*record));
   // A bad line would otherwise read as 0 and empty the player's gold.
   std::string error;
-  std::optional<FormBValues> values = ParseFormB(lines, &error);
+  std::optional<ExchangeFormB> values = ParseFormB(lines, &error);
   if (values && !IsFormBOfRecord(lines, *record, &error)) values.reset();
   if (!values) {
     Report(bridge, bridge.exchangeName + ": " + error + "; player record " + IntText(*record) +
@@ -140,8 +140,10 @@ int BridgeWrite(Bridge& bridge, RecordFile& players) {
   }
   host.setGoldInHand(values->goldInHand);
   host.setGoldInBank(values->goldInBank);
-  host.setPassThrough(static_cast<int16_t>(values->carriedHostValue & 0xFFFF));
+  host.setPassThrough(values->passThrough);
   players.Write(*record, host.bytes());
+  // On the disk before the launcher's journal says the gold is back.
+  SyncFile(bridge.playerPath);
   return 0;
 }
 

@@ -220,54 +220,47 @@ void ShowTotals(CasinoVisit& visit) {
   kit.DoorPrintLine("Player has" + SignedText(HandValue(visit.playerHand)));
 }
 
-BlackjackSettlement SettleWager(CasinoVisit& visit) {
-  BlackjackSettlement settlement;
-  switch (DecideHand(visit.playerHand, visit.dealerHand)) {
-    case HandResult::kCallerBusted:
-      settlement.bust = "You Busted ";
-      settlement.outcome = HandOutcome::kLoss;
-      break;
+int WagerDirection(HandResult result) {
+  switch (result) {
     case HandResult::kDealerBusted:
-      settlement.bust = "Dealer Busted ";
-      settlement.outcome = HandOutcome::kWin;
-      break;
     case HandResult::kNatural:
-      // A natural pays two coins per coin wagered.
-      visit.tableWager = RoundToInt32(2.0 * visit.tableWager);
-      settlement.outcome = HandOutcome::kWin;
-      break;
     case HandResult::kWin:
-      settlement.outcome = HandOutcome::kWin;
-      break;
+      return 1;
+    case HandResult::kCallerBusted:
     case HandResult::kLoss:
-      settlement.outcome = HandOutcome::kLoss;
-      break;
+      return -1;
     case HandResult::kPush:
-      settlement.outcome = HandOutcome::kPush;
       break;
   }
-  if (settlement.outcome == HandOutcome::kWin) ChangeGoldInHand(visit.player, visit.tableWager);
-  if (settlement.outcome == HandOutcome::kLoss) {
-    ChangeGoldInHand(visit.player, -int64_t{visit.tableWager});
+  return 0;
+}
+
+HandResult SettleWager(CasinoVisit& visit) {
+  const HandResult result = DecideHand(visit.playerHand, visit.dealerHand);
+  // A natural pays two coins per coin wagered.
+  if (result == HandResult::kNatural) visit.tableWager = RoundToInt32(2.0 * visit.tableWager);
+  if (WagerDirection(result) != 0) {
+    ChangeGoldInHand(visit.player, WagerDirection(result) * int64_t{visit.tableWager});
   }
   SaveSettledHand(visit);
-  return settlement;
+  return result;
 }
 
 void SettleHand(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
-  const BlackjackSettlement settlement = SettleWager(visit);
+  const HandResult result = SettleWager(visit);
   kit.DoorColor(PcColour::kLightBlue);
   kit.DoorLocate(12, 3);
-  if (!settlement.bust.empty()) kit.DoorPrint(settlement.bust);
-  switch (settlement.outcome) {
-    case HandOutcome::kWin:
+  if (result == HandResult::kCallerBusted) kit.DoorPrint("You Busted ");
+  if (result == HandResult::kDealerBusted) kit.DoorPrint("Dealer Busted ");
+  switch (WagerDirection(result)) {
+    case 1:
       kit.DoorPrint("You win" + SignedText(visit.tableWager) + " Gold");
       break;
-    case HandOutcome::kLoss:
+    case -1:
       kit.DoorPrint("You loose" + SignedText(visit.tableWager) + " Gold");
       break;
-    case HandOutcome::kPush:
+    default:
       kit.DoorPrint("No winner this hand!");
       break;
   }

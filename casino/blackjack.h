@@ -22,6 +22,9 @@ int16_t HandValue(const Hand& hand);
 enum class HandResult { kCallerBusted, kDealerBusted, kLoss, kPush, kNatural, kWin };
 HandResult DecideHand(const Hand& player, const Hand& dealer);
 
+// Which way the wager goes: 1 to the caller, -1 to the house, 0 for a push.
+int WagerDirection(HandResult result);
+
 // The dealer takes another card below 17 while holding fewer than five.
 bool DealerDraws(const Hand& dealer);
 
@@ -32,17 +35,10 @@ void ReshuffleBeforeHand(CardShoe& shoe);
 // "Dealer has" and "Player has" with the totals of both hands.
 void ShowTotals(CasinoVisit& visit);
 
-enum class HandOutcome { kWin, kLoss, kPush };
-
-struct BlackjackSettlement {
-  HandOutcome outcome = HandOutcome::kPush;
-  std::string bust;  // "You Busted " or "Dealer Busted " when one did
-};
-
 // Decides the hand, pays or collects tableWager (doubled first for a
 // natural) and saves the record with the hand's totals. Nothing is shown,
 // so a hand whose caller has gone is settled the same way.
-BlackjackSettlement SettleWager(CasinoVisit& visit);
+HandResult SettleWager(CasinoVisit& visit);
 
 // SettleWager, then the result on the screen and the winnings limit.
 void SettleHand(CasinoVisit& visit);

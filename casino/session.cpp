@@ -22,7 +22,7 @@
 #include "shared/casino_config.h"
 #include "shared/colour_codes.h"
 #include "shared/exchange_file.h"
-#include "shared/layouts.h"
+#include "shared/game_options.h"
 
 namespace {
 
@@ -55,18 +55,13 @@ void RemoveExchangeFile(const std::string& name) {
 
 // The host values the bridge fetched, from an exchange file that must be
 // the one written for this caller's host record.
-FormAValues FetchedHostValues(const std::string& exchangeFile, int hostPlayerNumber) {
-  FormAValues host = ReadFormA(exchangeFile);
+ExchangeFormA FetchedHostValues(const std::string& exchangeFile, int hostPlayerNumber) {
+  ExchangeFormA host = ReadFormA(exchangeFile);
   if (HostPlayerNumber(host.recordLine) != hostPlayerNumber) {
     throw FileError("read", exchangeFile, 0,
                     "line 1 does not name host player " + IntText(hostPlayerNumber));
   }
   return host;
-}
-
-// The host's day marker as its 16-bit pattern (it runs 0 to 65535).
-uint16_t DayMarkerValue(const std::string& dayMarkerText) {
-  return static_cast<uint16_t>(RoundToInt32(TextValue(dayMarkerText)));
 }
 
 void DailyReset(CasinoVisit& visit) {
@@ -81,11 +76,10 @@ void DailyReset(CasinoVisit& visit) {
 // The record at the caller's number may be someone else's (an earlier holder
 // of the host player number, or nobody yet). A record whose name starts with
 // the caller's alias (cut to the field) is the caller's.
-void ReturningPlayerTest(CasinoVisit& visit, const std::string& dayMarkerText) {
+void ReturningPlayerTest(CasinoVisit& visit, uint16_t dayMarker) {
   CasinoPlayer& player = visit.player;
   const std::string& alias = visit.call.gameAlias;
   const std::string cutAlias = alias.substr(0, player.playerName.size());
-  const uint16_t dayMarker = DayMarkerValue(dayMarkerText);
   if (player.playerName.compare(0, cutAlias.size(), cutAlias) == 0) {
     if (static_cast<uint16_t>(player.hostDay) != dayMarker) {
       DailyReset(visit);
@@ -125,11 +119,11 @@ void StartUp(CasinoVisit& visit) {
   RemoveExchangeFile("temp." + node);
   kit.DoorRunCommand("pelvan Read " + IntText(visit.hostPlayerNumber) + " Temp." + node + " " +
                      config.hostDir + "\\Player.dat");
-  const FormAValues host = FetchedHostValues("temp." + node, visit.hostPlayerNumber);
+  const ExchangeFormA host = FetchedHostValues("temp." + node, visit.hostPlayerNumber);
   visit.player.goldInHand = host.goldInHand;
   visit.player.goldInBank = host.goldInBank;
   visit.player.level = host.level;
-  visit.player.carriedHostValue = host.carriedHostValue;
+  visit.player.passThrough = host.passThrough;
 
   visit.displayName = visit.call.gameAlias;
   if (!visit.displayName.empty() && visit.displayName[0] == '`') {
@@ -138,7 +132,7 @@ void StartUp(CasinoVisit& visit) {
   visit.lastChargeTime = visit.clock.TimeOfDay();
   ComputeLimits(visit);
   SetPairRankName(visit);
-  ReturningPlayerTest(visit, host.dayMarkerText);
+  ReturningPlayerTest(visit, host.dayMarker);
   visit.player.sessionNet = 0;
   // The first save already holds the caller's real BBS minutes, so a visit
   // that ends before its first play-time charge (a gate, a lost line at the

@@ -17,7 +17,6 @@
 #include "platform/text_file.h"
 #include "shared/exchange_file.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 
 namespace {
 
@@ -58,13 +57,14 @@ void HostRecordThroughFormA(const Bytes& record) {
   std::vector<std::string> lines = ReadTextLines(ScratchPath(kExchange));
   FUZZ_CHECK(lines.size() == 8);
   FUZZ_CHECK(lines[1] == LineSafeText(host.hostName()));
-  FormAValues values = ReadFormA(ScratchPath(kExchange));
+  FUZZ_CHECK(lines[7] == IntText(host.dayMarker()));
+  ExchangeFormA values = ReadFormA(ScratchPath(kExchange));
   FUZZ_CHECK(values.recordLine == "0");
   FUZZ_CHECK(values.goldInHand == host.goldInHand());
   FUZZ_CHECK(values.goldInBank == host.goldInBank());
   FUZZ_CHECK(values.level == host.level());
-  FUZZ_CHECK(values.carriedHostValue == host.passThrough());
-  FUZZ_CHECK(values.dayMarkerText == IntText(host.dayMarker()));
+  FUZZ_CHECK(values.passThrough == host.passThrough());
+  FUZZ_CHECK(values.dayMarker == host.dayMarker());
   FUZZ_CHECK(NoScratchFileOpen());
 }
 
@@ -82,7 +82,7 @@ void AnyFormBThroughWrite(std::string_view formB, const Bytes& record) {
   FUZZ_CHECK(after.compare(H::kSize, H::kSize, before, H::kSize, H::kSize) == 0);
 
   const std::vector<std::string> lines = SplitLines(std::string(formB));
-  std::optional<FormBValues> values = ParseFormB(lines, nullptr);
+  std::optional<ExchangeFormB> values = ParseFormB(lines, nullptr);
   if (lines.size() != 6 || ParseFormBNumber(lines[0]) != 1) values.reset();
   if (!values) {
     FUZZ_CHECK(status != 0);
@@ -93,7 +93,7 @@ void AnyFormBThroughWrite(std::string_view formB, const Bytes& record) {
   HostPlayerRecord expected(record);
   expected.setGoldInHand(values->goldInHand);
   expected.setGoldInBank(values->goldInBank);
-  expected.setPassThrough(static_cast<int16_t>(values->carriedHostValue & 0xFFFF));
+  expected.setPassThrough(values->passThrough);
   FUZZ_CHECK(std::memcmp(after.data(), expected.bytes().data(), H::kSize) == 0);
   FUZZ_CHECK(NoScratchFileOpen());
 }
@@ -106,7 +106,7 @@ void LauncherFormBReadsBack(const uint8_t* data, size_t size) {
   ExchangeFormB form;
   std::memcpy(&form.goldInHand, fields, 4);
   std::memcpy(&form.goldInBank, fields + 4, 4);
-  std::memcpy(&form.carriedHostValue, fields + 8, 2);
+  std::memcpy(&form.passThrough, fields + 8, 2);
   std::memcpy(&form.level, fields + 10, 2);
   std::memcpy(&form.recordNumber, fields + 12, 2);
   if (size > sizeof fields) {
@@ -114,11 +114,11 @@ void LauncherFormBReadsBack(const uint8_t* data, size_t size) {
                            std::min<size_t>(size - sizeof fields, 40));
   }
   WriteFormB(ScratchPath(kExchange), form);
-  std::optional<FormBValues> values = ParseFormB(ReadTextLines(ScratchPath(kExchange)), nullptr);
+  std::optional<ExchangeFormB> values = ParseFormB(ReadTextLines(ScratchPath(kExchange)), nullptr);
   FUZZ_CHECK(values.has_value());
   FUZZ_CHECK(values->goldInHand == form.goldInHand);
   FUZZ_CHECK(values->goldInBank == form.goldInBank);
-  FUZZ_CHECK(static_cast<int16_t>(values->carriedHostValue) == form.carriedHostValue);
+  FUZZ_CHECK(static_cast<int16_t>(values->passThrough) == form.passThrough);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "shared/casino_player.h"
 #include "shared/game_options.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ void CheckHostRecordSetters(const uint8_t* data, size_t size) {
   Bytes bytes = Slice(data, size, 0, H::kSize);
   HostPlayerRecord host(bytes);
   FUZZ_CHECK(host.bytes() == bytes);
-  FUZZ_CHECK(host.hostName().size() <= std::min<size_t>(bytes[H::kHostName], H::kSize - 1));
+  FUZZ_CHECK(host.hostName().size() <= std::min<size_t>(bytes[0], H::kSize - 1));
 
   int32_t gold = 0, bank = 0;
   int16_t kept = 0;
@@ -51,9 +50,10 @@ void CheckHostRecordSetters(const uint8_t* data, size_t size) {
   host.setGoldInBank(bank);
   host.setPassThrough(kept);
   FUZZ_CHECK(host.goldInHand() == gold && host.goldInBank() == bank && host.passThrough() == kept);
+  constexpr size_t kGoldAt = FieldOf(kHostPlayerFields, &HostPlayerFields::goldInHand).offset;
+  constexpr size_t kKeptAt = FieldOf(kHostPlayerFields, &HostPlayerFields::passThrough).offset;
   for (size_t i = 0; i < H::kSize; ++i) {
-    bool written = (i >= H::kGoldInHand && i < H::kGoldInHand + 8) ||
-                   (i >= H::kPassThrough && i < H::kPassThrough + 2);
+    bool written = (i >= kGoldAt && i < kGoldAt + 8) || (i >= kKeptAt && i < kKeptAt + 2);
     if (!written) FUZZ_CHECK(host.bytes()[i] == bytes[i]);
   }
 }

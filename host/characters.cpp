@@ -13,7 +13,7 @@
 #include "platform/record_file.h"
 #include "platform/record_lock.h"
 #include "platform/text_file.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ namespace L = host_player_layout;
 const char kPlayerFile[] = "player.dat";
 const char kLockFile[] = "player.lck";
 constexpr off_t kListByte = 0;
-static_assert(kLongestCharacterName == L::kGoldInHand - L::kHostName - 1);
+// The name's bytes reach up to the gold field.
+static_assert(kLongestCharacterName ==
+              FieldOf(kHostPlayerFields, &HostPlayerFields::hostName).width - 1);
 
 bool IsControl(char c) {
   unsigned char u = static_cast<unsigned char>(c);

@@ -15,7 +15,7 @@
 #include "platform/text_file.h"
 #include "platform/write_all.h"
 #include "shared/colour_codes.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 #include "terminal/keys.h"
 #include "terminal/raw_mode.h"
 

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <initializer_list>
 
+#include "platform/command.h"
 #include "terminal/raw_mode.h"
 
 namespace {
@@ -50,11 +52,19 @@ void NoteHangup(int signo) {
   errno = saved;
 }
 
-// A door whose parent has gone (the launcher killed) must not play on:
-// the kernel sends SIGHUP when it goes. A parent that went before the
-// request was made shows as a changed parent process id.
+// A door whose parent has gone (the launcher killed) must not play on: the
+// kernel sends SIGHUP when it goes. Started by the command layer, the door
+// knows its parent's process id and checks it; started by a BBS, it takes the
+// parent it has, and one that went before the request shows as a change.
 void WatchParent() {
   pid_t parent = getppid();
+  if (const char* expected = std::getenv(kParentVariable); expected != nullptr) {
+    char* end = nullptr;
+    long pid = std::strtol(expected, &end, 10);
+    if (end != expected && *end == '\0' && pid > 0) parent = static_cast<pid_t>(pid);
+    // The door's own children get their own from the command layer.
+    unsetenv(kParentVariable);
+  }
   prctl(PR_SET_PDEATHSIG, SIGHUP);
   if (getppid() != parent) NoteHangup(SIGHUP);
 }

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,7 +173,7 @@ void BuiltInMessage(const Redirection& redirection, const std::string& text) {
 int CopyContents(const std::string& from, const std::string& to, mode_t mode) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
   if (out < 0) {
     int error = errno;
     close(in);
@@ -236,7 +236,15 @@ int Copy(const std::vector<std::string>& args, const Redirection& redirection) {
     BuiltInMessage(redirection, "File cannot be copied onto itself - " + args[0]);
     return 1;
   }
-  if (int error = CopyContents(source, target, sourceStat.st_mode & 0777); error != 0) {
+  // Never writable by others, whatever the source allowed.
+  const mode_t mode = sourceStat.st_mode & 0777 & ~static_cast<mode_t>(S_IWOTH);
+  if (int error = CopyContents(source, target, mode); error != 0) {
+    if (error == ELOOP) {
+      // Not hidden by ">nul": someone put a link where the copy goes.
+      std::fprintf(stderr, "Cannot copy %s to %s: a symbolic link is in its place; not followed\n",
+                   args[0].c_str(), args[1].c_str());
+      return 1;
+    }
     BuiltInMessage(redirection,
                    "Cannot copy " + args[0] + " to " + args[1] + ": " + std::strerror(error));
     return 1;
@@ -320,56 +328,168 @@ int RunBatch(const std::string& path, const std::vector<std::string>& params,
   return result;
 }
 
+// The environment a child starts with: this program's, with the parent's
+// process id in kParentVariable (in place of any value it held).
+std::vector<std::string> ChildEnvironment(pid_t parent) {
+  std::vector<std::string> entries;
+  const std::string prefix = std::string(kParentVariable) + "=";
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).substr(0, prefix.size()) != prefix) entries.push_back(*e);
+  }
+  entries.push_back(prefix + std::to_string(parent));
+  return entries;
+}
+
+// The start gate for tests (kStartGateVariable = "PROGRAM:FOLDER"): the
+// folder when the program being started is PROGRAM, else empty.
+std::string StartGateFolder(const std::string& path) {
+  const char* gate = std::getenv(kStartGateVariable);
+  if (gate == nullptr) return {};
+  std::string_view text(gate);
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos || text.substr(0, colon) != BaseName(path)) return {};
+  return std::string(text.substr(colon + 1));
+}
+
+// What the child needs of the start gate, prepared before the fork.
+struct StartGate {
+  std::string startedPath;
+  std::string goPath;
+  std::string parentText;
+};
+
+// In the child between fork and exec (async-signal-safe calls only): writes
+// the parent's id into FOLDER/started, then waits until FOLDER/go is opened.
+void PassStartGate(const StartGate& gate) {
+  int started = open(gate.startedPath.c_str(), O_WRONLY | O_CLOEXEC);
+  if (started >= 0) {
+    ssize_t ignored = write(started, gate.parentText.data(), gate.parentText.size());
+    (void)ignored;
+    close(started);
+  }
+  int go = open(gate.goPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (go >= 0) close(go);
+}
+
+// What the child's side of the fork is given, all of it prepared before.
+struct ChildStart {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  Redirection redirection;
+  bool shielded;
+  pid_t parent;
+  sigset_t mask;  // the mask the program starts with
+  int report;     // where an error number goes when the exec cannot happen
+  const StartGate* gate;
+};
+
+// Ends the child that could not become its program, telling the parent why.
+[[noreturn]] void FailStart(int report, int error) {
+  ssize_t ignored = write(report, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+// The child's side of the fork: streams, signals, the parent-death signal and
+// the check that the parent is still there, then the program.
+[[noreturn]] void BecomeProgram(const ChildStart& start) {
+  auto fail = [&start](int error) { FailStart(start.report, error); };
+  // Every signal at its default while all are still blocked (the parent
+  // blocked them before the fork), so none reaches this program's handlers.
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  for (int s = 1; s < NSIG; ++s) {
+    if (s != SIGKILL && s != SIGSTOP) sigaction(s, &byDefault, nullptr);
+  }
+  if (start.shielded && setpgid(0, 0) != 0) fail(errno);
+  if (start.redirection.outputToNull || start.redirection.inputFromNull) {
+    int null = open("/dev/null", O_RDWR);
+    if (null < 0) fail(errno);
+    if (start.redirection.outputToNull && dup2(null, STDOUT_FILENO) < 0) fail(errno);
+    if (start.redirection.inputFromNull && dup2(null, STDIN_FILENO) < 0) fail(errno);
+    if (null > STDERR_FILENO) close(null);
+  }
+  if (start.gate != nullptr) PassStartGate(*start.gate);
+  if (!start.shielded) {
+    // The kernel sends SIGHUP when the parent goes from now on; a parent
+    // that went before shows as another parent process id. Either way the
+    // program never plays on the caller's line beside whoever took it over.
+    // Shielded work goes on: it must finish once begun.
+    if (prctl(PR_SET_PDEATHSIG, SIGHUP) != 0) fail(errno);
+    if (getppid() != start.parent) _exit(128 + SIGHUP);
+  }
+  sigprocmask(SIG_SETMASK, &start.mask, nullptr);
+  execve(start.path, start.argv, start.envp);
+  FailStart(start.report, errno);
+}
+
 int StartProgram(const std::string& path, const std::vector<std::string>& words,
                  const Redirection& redirection, const CommandOptions& options) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (redirection.outputToNull) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  }
-  if (redirection.inputFromNull) {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  }
-  // The child starts with every signal at its default and none blocked,
-  // whatever this program set up for itself.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  for (int s = 1; s < NSIG; ++s) {
-    if (s != SIGKILL && s != SIGSTOP) sigaddset(&defaults, s);
-  }
-  sigemptyset(&none);
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  if (options.shielded) {
-    // Blocked rather than ignored: the program's own handling stays as it
-    // is, and what arrives is simply never delivered.
-    for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&none, s);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    flags |= POSIX_SPAWN_SETPGROUP;
-  }
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, flags);
-
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (size_t i = 1; i < words.size(); ++i) argv.push_back(const_cast<char*>(words[i].c_str()));
   argv.push_back(nullptr);
+  const pid_t parent = getpid();
+  std::vector<std::string> environment = ChildEnvironment(parent);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string gateFolder = StartGateFolder(path);
+  const StartGate gate{gateFolder + "/started", gateFolder + "/go", std::to_string(parent) + "\n"};
 
-  // Whatever this program has buffered goes out before the child writes.
-  std::fflush(nullptr);
-  pid_t pid = 0;
-  int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) {
-    std::fprintf(stderr, "Cannot run %s: %s\n", words[0].c_str(), std::strerror(error));
+  ChildStart start{path.c_str(),
+                   argv.data(),
+                   envp.data(),
+                   redirection,
+                   options.shielded,
+                   parent,
+                   {},
+                   -1,
+                   gateFolder.empty() ? nullptr : &gate};
+  // The child starts with no signal blocked, or with the hang-up signals
+  // blocked when shielded: blocked rather than ignored, the program's own
+  // handling stays as it is, and what arrives is simply never delivered.
+  sigemptyset(&start.mask);
+  if (options.shielded) {
+    for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}) {
+      sigaddset(&start.mask, s);
+    }
+  }
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "Cannot run %s: %s\n", words[0].c_str(), std::strerror(errno));
     return -1;
   }
+  start.report = report[1];
+  // Whatever this program has buffered goes out before the child writes.
+  std::fflush(nullptr);
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &before);
+  pid_t pid = fork();
+  if (pid == 0) BecomeProgram(start);
+  int forkError = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    std::fprintf(stderr, "Cannot run %s: %s\n", words[0].c_str(), std::strerror(forkError));
+    return -1;
+  }
+  int childError = 0;
+  ssize_t got;
+  while ((got = read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
+  }
+  if (got == static_cast<ssize_t>(sizeof childError)) {
+    std::fprintf(stderr, "Cannot run %s: %s\n", words[0].c_str(), std::strerror(childError));
+    return -1;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

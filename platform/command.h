@@ -12,19 +12,35 @@
 #include <string_view>
 #include <vector>
 
+// Every program started gets the starting program's process id in this
+// variable (set in the child only): the program checks at its start that the
+// one that started it is still its parent, as the command layer checks it
+// between fork and exec after asking for SIGHUP when the parent goes.
+inline constexpr char kParentVariable[] = "EWCASINO_PARENT";
+
+// For tests of a parent lost at its child's start: "PROGRAM:FOLDER" makes the
+// child that is to become PROGRAM (the file's base name) stop between fork
+// and exec, before it asks for the parent-death signal. It writes its parent's
+// process id and a newline into the FIFO FOLDER/started, then waits until the
+// FIFO FOLDER/go is opened for writing.
+inline constexpr char kStartGateVariable[] = "EWC_START_GATE";
+
 // How a command's programs are started.
 struct CommandOptions {
   // Each program starts in a process group of its own with SIGHUP, SIGINT,
   // SIGQUIT and SIGTERM blocked (and the terminal stop signals, so a write
   // to the caller's terminal never stops it): a hang-up the BBS signals to
-  // the door's process group cannot cut it short. For work that must finish
-  // once begun, such as handing the gold back to the host.
+  // the door's process group cannot cut it short, nor does the parent's end.
+  // For work that must finish once begun, such as handing the gold back to
+  // the host.
   bool shielded = false;
 };
 
 // Runs one command line in the current working directory and waits for it.
-// Children inherit the standard streams, the working directory and every
-// descriptor not marked close-on-exec. The result is the child's exit
+// Children inherit the standard streams, the working directory, the
+// environment and every descriptor not marked close-on-exec. A child that is
+// not shielded gets SIGHUP when this program ends, and never starts when this
+// program has already gone. The result is the child's exit
 // status (128 + the signal's number when a signal ended it), 0 for a
 // built-in that did its work and 1 for one that failed, or -1 when the
 // program was not found (reported on standard error). A batch file's result

@@ -15,11 +15,6 @@
 #include <string>
 #include <string_view>
 
-// The mode a data file is created with: the umask decides what others may do,
-// so a sysop whose callers' accounts share the game through a group (umask
-// 002) keeps every file writable for the next caller.
-constexpr int kNewFileMode = 0666;
-
 // The real path for a spelled one ("CASINO.PLY" -> "casino.ply" when that exists).
 std::string ResolvePath(std::string_view spelled);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/file_error.h"
+#include "platform/file_modes.h"
 #include "platform/paths.h"
 
 namespace {
@@ -16,14 +17,14 @@ int OpenRecords(const std::string& path, RecordFile::Open mode) {
   const std::string real = ResolvePath(path);
   switch (mode) {
     case RecordFile::Open::CreateIfMissing:
-      return open(real.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
+      return open(real.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kDataFileMode);
     case RecordFile::Open::ExistingOnly:
-      return open(real.c_str(), O_RDWR | O_CLOEXEC);
+      return open(real.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     case RecordFile::Open::ReadOnly: {
       int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd >= 0 || errno != ENOENT) return fd;
       // Missing: created empty, as every opening of a record file does.
-      return open(real.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, kNewFileMode);
+      return open(real.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kDataFileMode);
     }
   }
   errno = EINVAL;
@@ -35,6 +36,8 @@ int OpenRecords(const std::string& path, RecordFile::Open mode) {
 RecordFile::RecordFile(const std::string& path, size_t recordSize, Open mode)
     : path_(path), recordSize_(recordSize) {
   fd_ = OpenRecords(path, mode);
+  if (fd_ < 0 && errno == ELOOP && mode != Open::ReadOnly)
+    throw FileError("open", path, 0, "a symbolic link is in its place; not followed");
   if (fd_ < 0) throw FileError("open", path, errno);
 }
 

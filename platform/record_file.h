@@ -18,7 +18,10 @@ class RecordFile {
     ReadOnly,         // read only; created empty when missing
   };
 
-  // Opens the file (name resolved case-blind). Throws FileError when that fails.
+  // Opens the file (name resolved case-blind), creating it with kDataFileMode
+  // when missing. One that is opened for writing is never opened through a
+  // symbolic link: a link in its place is refused. Throws FileError when the
+  // opening fails.
   RecordFile(const std::string& path, size_t recordSize, Open mode = Open::CreateIfMissing);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/file_error.h"
+#include "platform/file_modes.h"
 #include "platform/paths.h"
 
 bool LockRegion(int fd, const std::string& path, int64_t offset, int64_t length, short type,
@@ -27,7 +28,9 @@ bool LockRegion(int fd, const std::string& path, int64_t offset, int64_t length,
 std::optional<RecordLock> RecordLock::TryLock(const std::string& path, int64_t offset,
                                               int64_t length) {
   // No O_CLOEXEC: the programs started while the lock is held share it.
-  int fd = open(ResolvePath(path).c_str(), O_RDWR | O_CREAT, kNewFileMode);
+  int fd = open(ResolvePath(path).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, kDataFileMode);
+  if (fd < 0 && errno == ELOOP)
+    throw FileError("open", path, 0, "a symbolic link is in its place; not followed");
   if (fd < 0) throw FileError("open", path, errno);
   try {
     if (LockRegion(fd, path, offset, length, F_WRLCK, false)) return RecordLock(fd);

@@ -27,9 +27,9 @@ bool LockRegion(int fd, const std::string& path, int64_t offset, int64_t length,
 class RecordLock {
  public:
   // Locks bytes [offset, offset + length) of the file (name resolved
-  // case-blind, created when missing) for writing. Empty when another
-  // opening holds a lock on any of them; throws FileError when the file
-  // cannot be opened or the lock asked for.
+  // case-blind, created with kDataFileMode when missing, as it is one of the record files, never
+  // opened through a symbolic link) for writing. Empty when another opening holds a lock on any of
+  // them; throws FileError when the file cannot be opened or the lock asked for.
   static std::optional<RecordLock> TryLock(const std::string& path, int64_t offset, int64_t length);
 
   RecordLock(RecordLock&& other) noexcept;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/file_error.h"
+#include "platform/file_modes.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/write_all.h"
@@ -40,8 +41,9 @@ class OpenFile {
 // Opens `path` and makes sure it is a regular file. O_NONBLOCK keeps the
 // open of a FIFO from waiting for its other end; on a regular file it
 // changes nothing.
-int OpenRegular(const std::string& path, int flags, const char* operation) {
-  int fd = open(ResolvePath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, kNewFileMode);
+int OpenRegular(const std::string& path, int flags, const char* operation,
+                mode_t mode = kDataFileMode) {
+  int fd = open(ResolvePath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) {
     int err = errno;
     if (err == ELOOP && (flags & O_NOFOLLOW))
@@ -216,8 +218,8 @@ std::vector<std::string> ReadFirstTextLines(const std::string& path, size_t coun
   return ReadLines(path, count);
 }
 
-void WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  OpenFile file(OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, "create"));
+void WriteTextLines(const std::string& path, const std::vector<std::string>& lines, mode_t mode) {
+  OpenFile file(OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, "create", mode));
   std::string data;
   for (const std::string& line : lines) data += line + "\r\n";
   if (!WriteAll(file.fd(), data)) {
@@ -229,8 +231,8 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
   file.Close(path);
 }
 
-void AppendTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  OpenFile file(OpenRegular(path, O_WRONLY | O_CREAT | O_APPEND, "create"));
+void AppendTextLines(const std::string& path, const std::vector<std::string>& lines, mode_t mode) {
+  OpenFile file(OpenRegular(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, "create", mode));
   std::string data;
   for (const std::string& line : lines) data += line + "\r\n";
   AppendWhole(file.fd(), path, data);

@@ -6,11 +6,15 @@
 // kLongestTextLine, so no file costs more memory than the lines it is read for.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_modes.h"
 
 // No line of any text file the programs read is longer than this (a path in
 // config.dat is the longest there is).
@@ -45,13 +49,17 @@ std::vector<std::string> ReadFirstTextLines(const std::string& path, size_t coun
 
 // Creates (or replaces) the file and writes each line followed by CR LF; a
 // file that exists is rewritten in place (CutAtOffset, platform/write_all.h).
-// A symbolic link in the file's place is refused, never written through.
-void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
+// A new file gets `mode`. A symbolic link in the file's place is refused,
+// never written through.
+void WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
+                    mode_t mode = kDataFileMode);
 
-// Appends each line followed by CR LF, creating the file when missing. The
-// lines land whole or not at all: a write cut short (a full disk) is taken
-// back and reported as a FileError.
-void AppendTextLines(const std::string& path, const std::vector<std::string>& lines);
+// Appends each line followed by CR LF, creating the file with `mode` when
+// missing. The lines land whole or not at all: a write cut short (a full
+// disk) is taken back and reported as a FileError. A symbolic link in the
+// file's place is refused, never written through.
+void AppendTextLines(const std::string& path, const std::vector<std::string>& lines,
+                     mode_t mode = kDataFileMode);
 
 // Splits file contents into lines as ReadTextLines does.
 std::vector<std::string> SplitLines(const std::string& contents);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/record_file.h"
+#include "shared/record_fields.h"
 
 struct CasinoPlayer {
   std::string playerName = std::string(15, ' ');  // always 15 characters
@@ -19,7 +20,7 @@ struct CasinoPlayer {
   int32_t dayNet = 0;
   int32_t lotteryWon = 0;
   int16_t lotteryPlayed = 0;
-  int16_t carriedHostValue = 0;
+  int16_t passThrough = 0;  // the host record's, carried unchanged
   int16_t level = 0;
   int16_t brokeBank = 0;
   int16_t hostDay = 0;
@@ -28,6 +29,32 @@ struct CasinoPlayer {
 
   bool operator==(const CasinoPlayer&) const = default;
 };
+
+inline constexpr FieldTable<CasinoPlayer, 17> kCasinoPlayerFields = {{
+    {0, 15, &CasinoPlayer::playerName},  // blank-padded, never terminated
+    {15, 4, &CasinoPlayer::entryTotal},
+    {19, 4, &CasinoPlayer::currentTotal},
+    {23, 4, &CasinoPlayer::goldInHand},
+    {27, 4, &CasinoPlayer::goldInBank},
+    {31, 2, &CasinoPlayer::playMinutesLeft},
+    {33, 2, &CasinoPlayer::recordNumber},
+    {35, 4, &CasinoPlayer::sessionNet},
+    {39, 4, &CasinoPlayer::dayNet},
+    {43, 4, &CasinoPlayer::lotteryWon},
+    {47, 2, &CasinoPlayer::lotteryPlayed},
+    {49, 2, &CasinoPlayer::passThrough},
+    {51, 2, &CasinoPlayer::level},
+    {53, 2, &CasinoPlayer::brokeBank},
+    {55, 2, &CasinoPlayer::hostDay},
+    {57, 2, &CasinoPlayer::freeWord},
+    {59, 2, &CasinoPlayer::bbsMinutesLeft},
+}};
+static_assert(TableIsSound(kCasinoPlayerFields) && TableFillsRecord(kCasinoPlayerFields, 61));
+
+namespace casino_player_layout {
+constexpr size_t kSize = TableEnd(kCasinoPlayerFields);
+constexpr size_t kPlayerNameLength = FieldOf(kCasinoPlayerFields, &CasinoPlayer::playerName).width;
+}  // namespace casino_player_layout
 
 CasinoPlayer DecodeCasinoPlayer(const Bytes& record);
 Bytes EncodeCasinoPlayer(const CasinoPlayer& player);

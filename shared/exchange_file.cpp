@@ -6,27 +6,28 @@
 #include "platform/number_text.h"
 #include "platform/text_file.h"
 #include "shared/bytes.h"
-#include "shared/layouts.h"
+#include "shared/casino_player.h"
 
 std::vector<std::string> FormALines(const ExchangeFormA& f) {
-  return {IntText(f.recordNumber), LineSafeText(f.hostName), IntText(f.goldInHand),
-          IntText(f.goldInBank),   IntText(f.level),         IntText(f.passThrough),
-          IntText(f.extraByte),    IntText(f.dayMarker)};
+  return {LineSafeText(f.recordLine), LineSafeText(f.hostName), IntText(f.goldInHand),
+          IntText(f.goldInBank),      IntText(f.level),         IntText(f.passThrough),
+          IntText(f.extraByte),       IntText(f.dayMarker)};
 }
 
 void WriteFormA(const std::string& path, const ExchangeFormA& form) {
   WriteTextLines(path, FormALines(form));
 }
 
-FormAValues ReadFormA(const std::string& path) {
+ExchangeFormA ReadFormA(const std::string& path) {
   std::vector<std::string> l = ReadTextLines(path, 8);
-  FormAValues v;
+  ExchangeFormA v;
   v.recordLine = l[0];
   v.goldInHand = RoundToInt32(TextValue(l[2]));
   v.goldInBank = RoundToInt32(TextValue(l[3]));
   v.level = RoundToInt16(TextValue(l[4]));
-  v.carriedHostValue = RoundToInt16(TextValue(l[5]));
-  v.dayMarkerText = l[7];
+  v.passThrough = RoundToInt16(TextValue(l[5]));
+  // The marker runs 0 to 65535: the 32-bit value's low 16 bits.
+  v.dayMarker = static_cast<uint16_t>(RoundToInt32(TextValue(l[7])));
   return v;
 }
 
@@ -36,7 +37,7 @@ std::vector<std::string> FormBLines(const ExchangeFormB& f) {
           SignedText(f.goldInHand),
           SignedText(f.goldInBank),
           SignedText(f.level),
-          SignedText(f.carriedHostValue)};
+          SignedText(f.passThrough)};
 }
 
 void WriteFormB(const std::string& path, const ExchangeFormB& form) {
@@ -61,7 +62,7 @@ std::optional<int32_t> ParseFormBNumber(const std::string& line) {
   return static_cast<int32_t>(value);
 }
 
-std::optional<FormBValues> ParseFormB(const std::vector<std::string>& lines, std::string* error) {
+std::optional<ExchangeFormB> ParseFormB(const std::vector<std::string>& lines, std::string* error) {
   const int wanted[] = {3, 4, 6};
   int32_t values[3] = {};
   for (int k = 0; k < 3; ++k) {
@@ -76,5 +77,9 @@ std::optional<FormBValues> ParseFormB(const std::vector<std::string>& lines, std
     }
     values[k] = *n;
   }
-  return FormBValues{values[0], values[1], values[2]};
+  ExchangeFormB form;
+  form.goldInHand = values[0];
+  form.goldInBank = values[1];
+  form.passThrough = static_cast<int16_t>(values[2] & 0xFFFF);
+  return form;
 }

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+// Form A. The bridge writes every line; the casino reads lines 3, 4, 5, 6
+// and 8 and checks line 1 (ReadFormA), passing over lines 2 and 7.
 struct ExchangeFormA {
-  int16_t recordNumber = 0;  // the number the bridge was given
+  std::string recordLine;  // the record number the bridge was given, as the line holds it
   std::string hostName;
   int32_t goldInHand = 0;
   int32_t goldInBank = 0;
@@ -21,32 +23,26 @@ struct ExchangeFormA {
   uint16_t dayMarker = 0;
 };
 
+// Form B. The launcher writes every line; the bridge reads lines 3, 4 and 6
+// (ParseFormB), passing over lines 1, 2 and 5.
 struct ExchangeFormB {
   int16_t recordNumber = 0;  // the casino record number (host record + 1)
   std::string playerName;    // written as exactly 15 characters
   int32_t goldInHand = 0;
   int32_t goldInBank = 0;
   int16_t level = 0;
-  int16_t carriedHostValue = 0;
+  int16_t passThrough = 0;
 };
 
 std::vector<std::string> FormALines(const ExchangeFormA& form);
 void WriteFormA(const std::string& path, const ExchangeFormA& form);
 
-// The casino's reading of Form A: the eight lines through TextValue, each
-// rounded to the width of the field that receives it. The record line and
-// the day marker stay in their text form, as the casino checks and compares
-// them later. Throws FileError when the file is missing or has fewer than
-// eight lines.
-struct FormAValues {
-  std::string recordLine;  // the record number the bridge was given
-  int32_t goldInHand = 0;
-  int32_t goldInBank = 0;
-  int16_t level = 0;
-  int16_t carriedHostValue = 0;
-  std::string dayMarkerText;
-};
-FormAValues ReadFormA(const std::string& path);
+// The casino's reading of Form A: the lines it uses through TextValue, each
+// rounded to the width of the field that receives it (the day marker to its
+// 16-bit pattern). The record line stays in its text form, as the reader
+// checks that it names its caller. Throws FileError when the file is missing
+// or has fewer than eight lines.
+ExchangeFormA ReadFormA(const std::string& path);
 
 std::vector<std::string> FormBLines(const ExchangeFormB& form);
 void WriteFormB(const std::string& path, const ExchangeFormB& form);
@@ -55,11 +51,7 @@ void WriteFormB(const std::string& path, const ExchangeFormB& form);
 // to the end of the line, fitting 32 bits. Anything else is no number.
 std::optional<int32_t> ParseFormBNumber(const std::string& line);
 
-// The bridge's reading of Form B: lines 3, 4 and 6. Returns an error text
-// naming the first bad line when one of them is missing or not a number.
-struct FormBValues {
-  int32_t goldInHand = 0;
-  int32_t goldInBank = 0;
-  int32_t carriedHostValue = 0;  // the bridge stores its low 16 bits
-};
-std::optional<FormBValues> ParseFormB(const std::vector<std::string>& lines, std::string* error);
+// The bridge's reading of Form B: lines 3, 4 and 6, the last as the low 16
+// bits of its number. Returns an error text naming the first bad line when
+// one of them is missing or not a number.
+std::optional<ExchangeFormB> ParseFormB(const std::vector<std::string>& lines, std::string* error);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/record_file.h"
+#include "shared/record_fields.h"
 
 struct GameOptions {
   int16_t spareWord = 0;
@@ -24,6 +25,28 @@ struct GameOptions {
 
   bool operator==(const GameOptions&) const = default;
 };
+
+inline constexpr FieldTable<GameOptions, 14> kGameOptionsFields = {{
+    {0, 2, &GameOptions::spareWord},
+    {2, 2, &GameOptions::minWinningPair},
+    {4, 6, &GameOptions::pairRankName},  // blank-padded
+    {10, 2, &GameOptions::payTwoPair},
+    {12, 2, &GameOptions::payThreeOfKind},
+    {14, 2, &GameOptions::payFourOfKind},
+    {16, 2, &GameOptions::payFullHouse},
+    {18, 2, &GameOptions::payStraight},
+    {20, 2, &GameOptions::payFlush},
+    {22, 2, &GameOptions::payStraightFlush},
+    {24, 2, &GameOptions::payRoyalFlush},
+    {26, 4, &GameOptions::baseBetLimit},
+    {30, 2, &GameOptions::dailyMinutes},
+    {32, 4, &GameOptions::baseWinLimit},
+}};
+static_assert(TableIsSound(kGameOptionsFields) && TableFillsRecord(kGameOptionsFields, 36));
+
+namespace game_options_layout {
+constexpr size_t kSize = TableEnd(kGameOptionsFields);
+}  // namespace game_options_layout
 
 GameOptions DecodeGameOptions(const Bytes& record);
 Bytes EncodeGameOptions(const GameOptions& options);

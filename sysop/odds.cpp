@@ -7,7 +7,7 @@
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"
-#include "shared/layouts.h"
+#include "shared/game_options.h"
 #include "shared/poker_hand.h"
 
 // Cards are numbered 0-51 here, (suit - 1) x 13 + rank - 1, so a set of cards
@@ -493,4 +493,8 @@ int OddsCommand(const std::vector<std::string>& args, std::string& out, std::str
       DecodeGameOptions(Bytes(contents.begin(), contents.begin() + game_options_layout::kSize));
   out = OddsTable(file, options, DrawPokerOdds(options));
   return 0;
+}
+
+std::string ReturnText(const PokerOdds& odds) {
+  return DecimalText(odds.ReturnTimesTotal(), odds.total, 100, 4) + "%";
 }

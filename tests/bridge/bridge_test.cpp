@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -321,12 +321,12 @@ TEST(Blackjack, FirstWagerRefusalsAskAgain) {
 }
 
 // The result line of each hand, and the gold it moved.
-struct HandResult {
+struct ShownResult {
   std::string line;
   int64_t goldMoved;
 };
 
-HandResult ResultOf(const std::string& text, int32_t wager) {
+ShownResult ResultOf(const std::string& text, int32_t wager) {
   const std::string at = At(12, 3);
   const size_t start = text.rfind(at);
   if (start == std::string::npos) return {"", 0};
@@ -354,7 +354,7 @@ TEST(Blackjack, HandsPlayedThroughTheTable) {
         "L",
         PlayBlackjack);
     EXPECT_FALSE(g.ended()) << seed;
-    const HandResult result = ResultOf(out, 10);
+    const ShownResult result = ResultOf(out, 10);
     EXPECT_TRUE(result.line == "No winner this hand!" || result.goldMoved != 0)
         << seed << ": " << result.line;
     EXPECT_EQ(g.player().goldInHand, 100 + result.goldMoved) << seed << ": " << result.line;

@@ -8,7 +8,8 @@
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "shared/casino_config.h"
-#include "shared/layouts.h"
+#include "shared/game_options.h"
+#include "shared/host_player.h"
 
 CasinoDir::CasinoDir() {
   std::filesystem::create_directory(hostDir());

@@ -44,7 +44,7 @@ CasinoPlayer StoredPlayer(const std::string& name, int16_t hostDay) {
   p.dayNet = 300;
   p.lotteryWon = 50;
   p.lotteryPlayed = 1;
-  p.carriedHostValue = 88;
+  p.passThrough = 88;
   p.level = 9;
   p.brokeBank = 0;
   p.hostDay = hostDay;
@@ -66,7 +66,7 @@ CasinoPlayer AfterPlainVisit(CasinoPlayer p) {
   p.goldInHand = kHand;
   p.goldInBank = kBank;
   p.level = kLevel;
-  p.carriedHostValue = kPassThrough;
+  p.passThrough = kPassThrough;
   p.recordNumber = 5;
   p.entryTotal = kHand + kBank;
   p.sessionNet = 0;
@@ -97,7 +97,7 @@ void ExpectSameRecord(const CasinoPlayer& actual, const CasinoPlayer& expected) 
   EXPECT_EQ(actual.dayNet, expected.dayNet);
   EXPECT_EQ(actual.lotteryWon, expected.lotteryWon);
   EXPECT_EQ(actual.lotteryPlayed, expected.lotteryPlayed);
-  EXPECT_EQ(actual.carriedHostValue, expected.carriedHostValue);
+  EXPECT_EQ(actual.passThrough, expected.passThrough);
   EXPECT_EQ(actual.level, expected.level);
   EXPECT_EQ(actual.brokeBank, expected.brokeBank);
   EXPECT_EQ(actual.hostDay, expected.hostDay);
@@ -229,7 +229,7 @@ TEST_F(CasinoSession, HostPlayerNineUsesRecordTenAtByte549) {
   EXPECT_EQ(record.goldInHand, 900);
   EXPECT_EQ(record.goldInBank, 90);
   EXPECT_EQ(record.level, 2);
-  EXPECT_EQ(record.carriedHostValue, 5);
+  EXPECT_EQ(record.passThrough, 5);
 }
 
 TEST_F(CasinoSession, NodeNumberTakesEveryTrailingDigit) {
@@ -590,7 +590,7 @@ TEST_F(CasinoSession, AHostNameWithLineEndsCannotShiftTheValuesAfterIt) {
   EXPECT_EQ(record.goldInHand, kHand);
   EXPECT_EQ(record.goldInBank, kBank);
   EXPECT_EQ(record.level, kLevel);
-  EXPECT_EQ(record.carriedHostValue, kPassThrough);
+  EXPECT_EQ(record.passThrough, kPassThrough);
 }
 
 // The bridge's own reports name the sysop's paths and the system's reasons:

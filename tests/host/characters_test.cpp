@@ -14,7 +14,7 @@
 #include "host/host_settings.h"
 #include "platform/file_error.h"
 #include "platform/record_file.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 #include "tests/support/run_program.h"
 
 namespace {

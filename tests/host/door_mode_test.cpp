@@ -23,7 +23,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 #include "terminal/line_options.h"
 #include "tests/host/telnet_caller.h"
 #include "tests/support/bbs_drop_files.h"

@@ -12,7 +12,7 @@
 
 #include "host/host_game.h"
 #include "platform/record_file.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 #include "tests/support/run_program.h"
 
 namespace {

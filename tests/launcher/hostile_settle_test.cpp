@@ -14,7 +14,6 @@
 #include "shared/casino_config.h"
 #include "shared/casino_player.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 #include "tests/support/run_program.h"
 
 namespace {

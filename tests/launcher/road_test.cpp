@@ -18,7 +18,6 @@
 #include "shared/bytes.h"
 #include "shared/casino_player.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -74,7 +73,7 @@ class RoadTest : public ::testing::Test {
     p.dayNet = 100;
     p.hostDay = 1207;  // the demo's host day: no daily reset
     p.level = 12;
-    p.carriedHostValue = -4;
+    p.passThrough = -4;
     p.bbsMinutesLeft = 44;
     return p;
   }
@@ -114,7 +113,7 @@ TEST_F(RoadTest, AVisitIsSettledWithTheHostGame) {
   EXPECT_EQ(record.recordNumber, 2);
   EXPECT_EQ(record.goldInHand, 20000);
   EXPECT_EQ(record.goldInBank, 125000);
-  EXPECT_EQ(record.carriedHostValue, -4);
+  EXPECT_EQ(record.passThrough, -4);
   EXPECT_EQ(record.sessionNet, 0);
   EXPECT_EQ(record.dayNet, 0);
 
@@ -268,7 +267,7 @@ TEST_F(RoadTest, EightNodesAtOnceKeepTheirOwnFiles) {
     EXPECT_EQ(record.recordNumber, player + 1);
     EXPECT_EQ(record.goldInHand, 900 * k);
     EXPECT_EQ(record.goldInBank, 107 * k);
-    EXPECT_EQ(record.carriedHostValue, player - 3);
+    EXPECT_EQ(record.passThrough, player - 3);
 
     const std::string n = IntText(node);
     EXPECT_EQ(

@@ -52,7 +52,7 @@ CasinoPlayer SamplePlayer() {
   p.dayNet = -70000;
   p.lotteryWon = 5000;
   p.lotteryPlayed = 1;
-  p.carriedHostValue = -7;
+  p.passThrough = -7;
   p.level = 12;
   p.brokeBank = 1;
   p.hostDay = -25536;
@@ -218,6 +218,26 @@ TEST(HostPlayerRecord, SettersChangeOnlyTheirOwnBytes) {
   expected.replace(113, 4, LittleEndian(-3, 4));
   expected.replace(156, 2, LittleEndian(-9, 2));
   EXPECT_EQ(AsString(r.bytes()), expected);
+}
+
+// The name's length byte is believed up to the end of the record (the host
+// may reserve more than the casino knows of), while a name written in stops
+// short of the gold and leaves every byte after its last character alone.
+TEST(HostPlayerRecord, NameReadsToTheRecordEndAndIsWrittenShortOfTheGold) {
+  std::string raw = Patterned(236, 5);
+  raw[0] = '\xFF';
+  EXPECT_EQ(HostPlayerRecord(AsBytes(raw)).hostName(), raw.substr(1, 235));
+
+  HostPlayerRecord r(AsBytes(raw));
+  r.setHostName(std::string(200, 'n'));
+  std::string expected = raw;
+  expected[0] = 108;
+  expected.replace(1, 108, std::string(108, 'n'));
+  EXPECT_EQ(AsString(r.bytes()), expected);
+  r.setHostName("Bo");
+  expected.replace(0, 3, std::string("\x02") + "Bo");
+  EXPECT_EQ(AsString(r.bytes()), expected);
+  EXPECT_EQ(r.hostName(), "Bo");
 }
 
 TEST(RecordFile, ExistingOnlyDoesNotCreate) {

@@ -50,7 +50,7 @@ TEST(CasinoConfig, FewerThanSevenLinesIsAReadError) {
 TEST(ExchangeFile, FormAIsPlainDecimal) {
   TempDir dir;
   ExchangeFormA a;
-  a.recordNumber = 4;
+  a.recordLine = "4";
   a.hostName = "`4Grim";
   a.goldInHand = -5;
   a.goldInBank = 0;
@@ -70,7 +70,7 @@ TEST(ExchangeFile, FormBIsSignedTextWithTheNamePadded) {
   b.goldInHand = 250;
   b.goldInBank = -40;
   b.level = 0;
-  b.carriedHostValue = -2;
+  b.passThrough = -2;
   WriteFormB(dir / "temp.1", b);
   EXPECT_EQ(ReadFileBytes(dir / "temp.1"), " 5\r\nGrim           \r\n 250\r\n-40\r\n 0\r\n-2\r\n");
   b.playerName = "A name far too long";
@@ -81,12 +81,12 @@ TEST(ExchangeFile, CasinoReadsFormAThroughTextValueRoundedToEachField) {
   TempDir dir;
   WriteFileBytes(dir / "Temp.1",
                  "4\r\nGrim\r\n 2.5\r\n99999999999\r\n 3.5 \r\n40000\r\n-1\r\n 40000\r\n");
-  FormAValues v = ReadFormA(dir / "temp.1");
+  ExchangeFormA v = ReadFormA(dir / "temp.1");
   EXPECT_EQ(v.goldInHand, 2);
   EXPECT_EQ(v.goldInBank, 2147483647);
   EXPECT_EQ(v.level, 4);
-  EXPECT_EQ(v.carriedHostValue, 32767);
-  EXPECT_EQ(v.dayMarkerText, " 40000");
+  EXPECT_EQ(v.passThrough, 32767);
+  EXPECT_EQ(v.dayMarker, 40000);
 
   WriteFileBytes(dir / "Temp.1", "4\r\nGrim\r\n1\r\n2\r\n3\r\n4\r\n5\r\n");
   EXPECT_THROW(ReadFormA(dir / "temp.1"), FileError);
@@ -119,13 +119,13 @@ TEST(ExchangeFile, FormBWrittenIsFormBRead) {
   ExchangeFormB b;
   b.goldInHand = -5;
   b.goldInBank = 123456;
-  b.carriedHostValue = -2;
+  b.passThrough = -2;
   std::string error;
-  std::optional<FormBValues> v = ParseFormB(FormBLines(b), &error);
+  std::optional<ExchangeFormB> v = ParseFormB(FormBLines(b), &error);
   ASSERT_TRUE(v) << error;
   EXPECT_EQ(v->goldInHand, -5);
   EXPECT_EQ(v->goldInBank, 123456);
-  EXPECT_EQ(v->carriedHostValue, -2);
+  EXPECT_EQ(v->passThrough, -2);
 }
 
 }  // namespace

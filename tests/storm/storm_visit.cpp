@@ -1,17 +1,24 @@
 #include "tests/storm/storm_visit.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "platform/command.h"
 #include "platform/number_text.h"
 #include "tests/support/run_program.h"
 
@@ -43,6 +50,40 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
   return children;
 }
 
+std::string ProgramName(pid_t pid) {
+  std::string comm = ProcFile(pid, "comm");
+  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  return comm;
+}
+
+// The state letter of /proc/<pid>/stat; 'X' once the process is gone.
+char ProcessState(pid_t pid) {
+  const std::string stat = ProcFile(pid, "stat");
+  const size_t name = stat.rfind(')');
+  return name == std::string::npos || name + 2 >= stat.size() ? 'X' : stat[name + 2];
+}
+
+// SIGKILL of one program of the chain, whole. A sanitizer build checks for
+// leaks at exit from a helper task the program clones (its child, of its
+// name), which stops the program with ptrace and scans its memory; killed
+// alone, the program leaves that helper writing a report on a program that is
+// gone. So the program is stopped first, which keeps it from starting a
+// helper while one is looked for, then its helpers are killed, then it.
+void KillProgram(pid_t pid, const std::string& program) {
+  kill(pid, SIGSTOP);
+  // Stopped ('T'), held by a helper's ptrace ('t') or already ended; a
+  // program in an uninterruptible wait stops when that wait ends.
+  const Clock::time_point giveUp = Clock::now() + milliseconds(1000);
+  for (char state = ProcessState(pid);
+       state != 'T' && state != 't' && state != 'Z' && state != 'X' && Clock::now() < giveUp;
+       state = ProcessState(pid)) {
+    std::this_thread::sleep_for(kLookEvery);
+  }
+  for (pid_t helper : ChildrenOf(pid))
+    if (ProgramName(helper) == program) kill(helper, SIGKILL);
+  kill(pid, SIGKILL);
+}
+
 const char* VictimOf(Fault fault) {
   switch (fault) {
     case Fault::kKillHost:
@@ -70,13 +111,53 @@ std::vector<pid_t> RunningUnder(pid_t root, const std::string& program) {
   while (!todo.empty()) {
     const pid_t pid = todo.back();
     todo.pop_back();
-    std::string comm = ProcFile(pid, "comm");
-    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    if (comm == program) found.push_back(pid);
+    if (ProgramName(pid) == program) found.push_back(pid);
     for (pid_t child : ChildrenOf(pid)) todo.push_back(child);
   }
   return found;
 }
+
+// True once `pid` has ended (a zombie or gone): its children have been handed
+// to their new parent by then.
+bool HasEnded(pid_t pid) {
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char text[512];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return true;  // reaped as it was read
+  const std::string stat(text, static_cast<size_t>(n));
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
+}
+
+// The start gate of one visit: a folder with its two FIFOs, removed at the end.
+class StartGate {
+ public:
+  StartGate() {
+    char pattern[] = "/tmp/ewc-gate-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) folder_ = pattern;
+    mkfifo((folder_ + "/started").c_str(), 0600);
+    mkfifo((folder_ + "/go").c_str(), 0600);
+    started_ = open((folder_ + "/started").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  ~StartGate() {
+    CloseFd(started_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const std::string& folder() const { return folder_; }
+  int& started() { return started_; }
+  // Lets the held child go on.
+  void Open() {
+    const int go = open((folder_ + "/go").c_str(), O_WRONLY | O_CLOEXEC);
+    if (go >= 0) close(go);
+  }
+
+ private:
+  std::string folder_;
+  int started_ = -1;
+};
 
 }  // namespace
 
@@ -98,6 +179,8 @@ const char* FaultName(Fault fault) {
       return "carrier loss (input closed)";
     case Fault::kLineGone:
       return "carrier loss (line closed)";
+    case Fault::kKillParentAtStart:
+      return "SIGKILL of the parent at its child's start";
   }
   return "?";
 }
@@ -109,8 +192,19 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
   VisitRun run;
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline = start + milliseconds(deadlineMs);
-  StartedProgram program = StartProgram(
-      BinDir() + "/wyrmhold", {hostDir, IntText(node), IntText(player), "--port", "1"}, hostDir);
+  // The gated visit's host is started through env(1), which becomes it.
+  const bool gated = fault.fault == Fault::kKillParentAtStart;
+  std::optional<StartGate> gate;
+  if (gated) gate.emplace();
+  std::vector<std::string> args = {hostDir, IntText(node), IntText(player), "--port", "1"};
+  std::string path = BinDir() + "/wyrmhold";
+  if (gated) {
+    args.insert(
+        args.begin(),
+        {std::string(kStartGateVariable) + "=" + fault.program + ":" + gate->folder(), path});
+    path = "/usr/bin/env";
+  }
+  StartedProgram program = StartProgram(path, args, hostDir);
   const pid_t group = program.pid;
 
   std::string pending;  // the screen since the caller's last answer
@@ -120,7 +214,8 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
   bool settling = false;
   Clock::time_point lastOutput = start;
   std::optional<Clock::time_point> faultAt, termAt, hangUpAt;
-  bool faultFired = fault.fault == Fault::kNone;
+  bool faultFired = fault.fault == Fault::kNone || gated;
+  std::string gateText;
   bool answering = true;
 
   auto note = [&](const std::string& text) {
@@ -154,7 +249,7 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
           note(std::string(VictimOf(fault.fault)) + " not running");
           return;
         }
-        kill(victims.front(), SIGKILL);
+        KillProgram(victims.front(), VictimOf(fault.fault));
         run.faultDelivered = true;
         note(FaultName(fault.fault));
         // The casino goes on without its launcher while the host takes the
@@ -220,9 +315,13 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
         std::max(wake - now, Clock::duration::zero()));
     const timespec timeout{static_cast<time_t>(wait.count() / 1000000000),
                            static_cast<long>(wait.count() % 1000000000)};
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t n = 0;
-    int inSlot = -1, outSlot = -1, errSlot = -1;
+    int inSlot = -1, outSlot = -1, errSlot = -1, gateSlot = -1;
+    if (gate && gate->started() >= 0) {
+      gateSlot = static_cast<int>(n);
+      fds[n++] = {gate->started(), POLLIN, 0};
+    }
     if (program.in >= 0 && written < keys.size()) {
       inSlot = static_cast<int>(n);
       fds[n++] = {program.in, POLLOUT, 0};
@@ -237,6 +336,24 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
     }
     if (ppoll(fds, n, &timeout, nullptr) < 0 && errno != EINTR) break;
 
+    if (gateSlot >= 0 && fds[gateSlot].revents != 0) {
+      char buffer[32];
+      const ssize_t got = read(gate->started(), buffer, sizeof buffer);
+      if (got > 0) gateText.append(buffer, static_cast<size_t>(got));
+      if (gateText.find('\n') != std::string::npos) {
+        // The child waits at the gate: its parent goes, then it goes on.
+        const pid_t parent = static_cast<pid_t>(std::stol(gateText));
+        kill(parent, SIGKILL);
+        while (!HasEnded(parent)) std::this_thread::sleep_for(microseconds(100));
+        gate->Open();
+        CloseFd(gate->started());
+        run.faultDelivered = true;
+        note("SIGKILL of " + fault.program + "'s parent at its start");
+        hangUpAt = Clock::now() + milliseconds(fault.hangUpAfterMs);
+      } else if (got <= 0 && errno != EAGAIN && errno != EINTR) {
+        CloseFd(gate->started());
+      }
+    }
     if (inSlot >= 0 && fds[inSlot].revents != 0) {
       const ssize_t w = write(program.in, keys.data() + written, keys.size() - written);
       if (w > 0) written += static_cast<size_t>(w);

@@ -17,6 +17,9 @@ enum class Fault {
   kHangUp,        // SIGHUP, then SIGTERM, to the visit's process group, as a BBS hangs up
   kCarrierLoss,   // the caller's side of the input closed: end of input
   kLineGone,      // both sides closed: end of input, and every write fails
+  // SIGKILL to the parent of `program` (tarnlip or vexmoor) held at the start
+  // gate between fork and exec: the parent gone the moment its child starts
+  kKillParentAtStart,
 };
 
 const char* FaultName(Fault fault);
@@ -31,7 +34,8 @@ struct FaultPlan {
   Fault fault = Fault::kNone;
   Moment moment = Moment::kAfterAnswer;
   int afterAnswer = 1;          // kAfterAnswer: counted from 1
-  std::string program;          // kWhenRunning: the program looked for
+  std::string program;          // kWhenRunning: the program looked for;
+                                // kKillParentAtStart: the child held at its start
   bool fromSettlement = false;  // kWhenRunning: looked for from the settlement on
   int delayUs = 0;              // from the moment to the fault
   int termAfterMs = 0;          // kHangUp: SIGTERM this long after SIGHUP

@@ -1,0 +1,81 @@
+// The files a whole visit writes, with the real programs on the road through
+// the host: the modes they are made with whatever the umask, and the symbolic
+// links they refuse to write through.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+// A caller who goes into the casino, banks 100 and leaves.
+const std::vector<CallerStep> kBanksAndLeaves = {
+    {"Your choice: ", "1"}, {"Press a key", " "},  {"Smash a key", " "},
+    {"Your Command", "V"},  {"Your command", "D"}, {"AMOUNT:", "100\r"},
+    {"Your command", "R"},  {"Your Command", "Q"}, {"Your choice: ", "q"}};
+
+// Sets the umask for as long as it lives.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}
+  ~ScopedUmask() { umask(previous_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t previous_;
+};
+
+class VisitFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = temp / "wyrm";
+    casino = host + "/ewcasino";
+    ASSERT_EQ(RunProgram("wyrmhold", {"--setup", host}, temp.path()).exitCode, 0);
+    ProgramResult install = InstallWithQuillby(host);
+    ASSERT_NE(install.out.find("Installation Complete!"), std::string::npos) << install.out;
+  }
+
+  ProgramResult Visit() {
+    return RunWithCaller("wyrmhold", {host, "1", "1", "--port", "1"}, host, kBanksAndLeaves);
+  }
+
+  TempDir temp;
+  std::string host, casino;
+};
+
+// Under umask 000 nothing the visit makes is writable by others, and the
+// host's lock file is not even readable by them.
+TEST_F(VisitFilesTest, NothingAVisitMakesIsWritableByOthersWhateverTheUmask) {
+  std::vector<std::string> before;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(host))
+    before.push_back(entry.path().string());
+  ProgramResult r;
+  {
+    ScopedUmask open(0);
+    r = Visit();
+  }
+  ASSERT_FALSE(r.timedOut) << r.out << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  int made = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(host)) {
+    const std::string path = entry.path().string();
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    if (std::find(before.begin(), before.end(), path) == before.end()) ++made;
+    EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << path << " is writable by others";
+    if (SameIgnoringCase(entry.path().extension().string(), ".lck")) {
+      EXPECT_EQ(st.st_mode & 07, 0u) << path << " is open to others";
+    }
+  }
+  // The visit did make files: the drop file's copies, the exchange file, the log.
+  EXPECT_GT(made, 3);
+}
+
+}  // namespace
