@@ -409,7 +409,7 @@ CasinoPlayer RecordAsItStands(const LauncherState& state) {
   try {
     kit.DoorPrintLine("");
     kit.DoorPrintLine(text);
-    kit.DoorWaitTicks(kRefusalPauseTicks);
+    kit.DoorWait(Ticks(kRefusalPauseTicks));
   } catch (const DoorSessionEnd&) {
     // The caller has gone or the time is up: the refusal stands all the same.
   }
