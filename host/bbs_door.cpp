@@ -14,13 +14,13 @@
 #include <memory>
 #include <variant>
 
+#include "command/command.h"
 #include "door/bbs_drop_file.h"
 #include "host/characters.h"
 #include "host/host_game.h"
 #include "host/host_log.h"
 #include "host/host_settings.h"
 #include "kit/session_signals.h"
-#include "platform/command.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "command/command.h"
 #include "kit/session_end.h"
-#include "platform/command.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"

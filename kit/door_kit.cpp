@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "command/command.h"
 #include "kit/mode_form.h"
 #include "kit/render.h"
 #include "kit/session_signals.h"
-#include "platform/command.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"

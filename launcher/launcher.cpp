@@ -47,7 +47,7 @@ void Report(const std::string& text) {
 
 // Signals that would end the launcher are held back for its whole run; the
 // hang-up signals (SIGHUP, SIGTERM, SIGINT) are the kit's, which only notes
-// them. The programs it starts begin with none blocked (platform/command).
+// them. The programs it starts begin with none blocked (command/command.cpp).
 void BlockStoppingSignals() {
   sigset_t held;
   sigemptyset(&held);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/command.h"
+#include "command/command.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
