@@ -27,12 +27,12 @@
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
+#include "shared/file_names.h"
 #include "shared/host_player.h"
 #include "terminal/escape_tokens.h"
 
 namespace {
 
-const char kCasinoCommand[] = "call ewcasino.bat info.*";  // quillby's entry
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMessageWaitMs = 10000;
 // What a caller is told when the host fails; the sysop finds why in the log.
@@ -138,7 +138,7 @@ std::optional<SessionEnd> GoneAfterModule(int status) {
 // Sets the character's day marker to the day's date, so that the casino's
 // day follows the calendar.
 void MarkToday(const HostGame& game, uint16_t today) {
-  RecordFile players(JoinPath(game.hostDir, "player.dat"), host_player_layout::kSize,
+  RecordFile players(JoinPath(game.hostDir, kHostPlayerFile), host_player_layout::kSize,
                      RecordFile::Open::ExistingOnly);
   HostPlayerRecord record(players.Read(game.playerNumber));
   if (record.dayMarker() == today) return;
@@ -158,7 +158,7 @@ struct BbsVisit {
 
 std::optional<AddOnEntry> CasinoEntry(const std::string& hostDir) {
   for (const AddOnEntry& entry : ReadAddOnList(hostDir))
-    if (SameIgnoringCase(entry.command, kCasinoCommand)) return entry;
+    if (SameIgnoringCase(entry.command, kAddOnListCall)) return entry;
   return std::nullopt;
 }
 
@@ -256,7 +256,7 @@ int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node,
   if (!module) {
     LogHostError(
         options.hostDir,
-        std::string("the casino is not installed: 3rdparty.dat has no \"") + kCasinoCommand + "\"");
+        std::string("the casino is not installed: 3rdparty.dat has no \"") + kAddOnListCall + "\"");
     TellCaller(line, clock, "\r\nThe casino is closed.\r\n");
     return ExitStatusOf(SessionEnd::kError);
   }

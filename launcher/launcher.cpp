@@ -16,6 +16,7 @@
 #include "shared/casino_config.h"
 #include "shared/casino_player.h"
 #include "shared/exchange_file.h"
+#include "shared/file_names.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ constexpr int32_t kNotYetSaved = 1;
 // A refusal stays on the caller's screen this long before the host's menu.
 constexpr int kRefusalPauseTicks = 30;
 
-const char kPlayers[] = "casino.ply";
 const char kNewsSeparator[] = "`.                                `2-`0=`2-`0=`2-`0=`2-         ";
 
 const char kUnknownCaller[] =
@@ -57,11 +57,11 @@ void BlockStoppingSignals() {
 }
 
 std::string HostPlayersPath(const LauncherState& state) {
-  return JoinPath(state.hostDir, "player.dat");
+  return JoinPath(state.hostDir, kHostPlayerFile);
 }
 
 std::string NewsLogPath(const LauncherState& state) {
-  return JoinPath(state.hostDir, "lognow.txt");
+  return JoinPath(state.hostDir, kNewsLogFile);
 }
 
 // The host's gold in an exchange file that holds a Form A of this host
@@ -122,7 +122,7 @@ void NoteJournal(const LauncherState& state, const SettlementJournal& journal) {
 // record is looked at first (settlement_journal.h).
 bool ReturnGold(const LauncherState& state, const SettlementJournal& journal,
                 const CommandRunner& runBridge, bool resumed) {
-  const std::string exchange = NodeFile("temp.", state.nodeNumber);
+  const std::string exchange = NodeFile(kExchangeFilePrefix, state.nodeNumber);
   const std::string hostPlayer = IntText(journal.hostPlayerNumber);
   const std::string players = HostPlayersPath(state);
   const HostGold owed = HostGoldOf(journal.saved);
@@ -171,7 +171,7 @@ bool FoldDayNet(const LauncherState& state, const SettlementJournal& journal) {
   // Two's complement wrap, as the 32-bit field holds it.
   folded.dayNet = static_cast<int32_t>(int64_t{folded.dayNet} + folded.sessionNet);
   try {
-    CasinoPlayerFile(kPlayers).Write(state.recordNumber, folded);
+    CasinoPlayerFile(kCasinoPlayerFileOfLauncher).Write(state.recordNumber, folded);
     return true;
   } catch (const FileError& error) {
     Report(std::string(error.what()) + "; the day total is brought up to date on a later visit");
@@ -202,12 +202,13 @@ enum class Begun { kUnsaved, kSettling, kFailed };
 // casino read the host's gold from.
 Begun BeginSettlement(const LauncherState& state, SettlementJournal& journal, int formANode) {
   try {
-    CasinoPlayerFile players(kPlayers);
+    CasinoPlayerFile players(kCasinoPlayerFileOfLauncher);
     const CasinoPlayer record = players.Read(state.recordNumber);
     if (record == journal.left) return Begun::kUnsaved;
     journal.stage = SettlementJournal::Stage::kSettling;
     journal.saved = record;
-    journal.hostBefore = FormAHostGold(NodeFile("temp.", formANode), journal.hostPlayerNumber);
+    journal.hostBefore =
+        FormAHostGold(NodeFile(kExchangeFilePrefix, formANode), journal.hostPlayerNumber);
     journal.newsOffset = FileSize(NewsLogPath(state));
     WriteJournal(state.recordNumber, journal);
     return Begun::kSettling;
@@ -225,7 +226,7 @@ void PutBackUnsaved(const LauncherState& state, const SettlementJournal& journal
   try {
     RemoveJournal(state.recordNumber);
     if (!(journal.left == journal.before))
-      CasinoPlayerFile(kPlayers).Write(state.recordNumber, journal.before);
+      CasinoPlayerFile(kCasinoPlayerFileOfLauncher).Write(state.recordNumber, journal.before);
   } catch (const FileError& error) {
     Report(error.what());
   }
@@ -330,7 +331,7 @@ void GiveBackDropFile(const LauncherState& state, int16_t bbsMinutesLeft) {
     Report(error.what());
   }
   try {
-    WriteTextLines(NodeFile("wyrmtmp.", state.nodeNumber),
+    WriteTextLines(NodeFile(kDropFileCopyPrefix, state.nodeNumber),
                    DropLinesWithTime(state.dropLines, state.call.minutesLeft));
   } catch (const FileError& error) {
     Report(error.what());
@@ -340,7 +341,7 @@ void GiveBackDropFile(const LauncherState& state, int16_t bbsMinutesLeft) {
 // The caller's record as it stands, for the line of a refused visit.
 CasinoPlayer RecordAsItStands(const LauncherState& state) {
   try {
-    return CasinoPlayerFile(kPlayers).Read(state.recordNumber);
+    return CasinoPlayerFile(kCasinoPlayerFileOfLauncher).Read(state.recordNumber);
   } catch (const FileError&) {
     return CasinoPlayer{};
   }
@@ -400,10 +401,10 @@ bool OpenVisit(LauncherState& state) {
   journal.hostPlayerNumber = state.hostPlayerNumber;
   journal.gameAlias = state.call.gameAlias;
   try {
-    CasinoPlayerFile players(kPlayers);
+    CasinoPlayerFile players(kCasinoPlayerFileOfLauncher);
     journal.before = players.Read(state.recordNumber);
     journal.left = journal.before;
-    journal.logOffset = FileSize(kVisitLogName);
+    journal.logOffset = FileSize(kVisitLogFile);
     if (journal.before.sessionNet == 0 && journal.before.recordNumber == state.recordNumber) {
       journal.left.sessionNet = kNotYetSaved;
       players.Write(state.recordNumber, journal.left);
@@ -480,7 +481,7 @@ void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {
   state.call = call;
   state.nodeNumber = NodeNumber(call.dropFilePath);
   kit.DoorClearScreen();
-  state.hostDir = ReadCasinoConfig("config.dat").hostDir;
+  state.hostDir = ReadCasinoConfig(kCasinoConfigFile).hostDir;
   state.dropLines = ReadFirstTextLines(call.dropFilePath, kDropLinesKept);
 
   std::optional<int> hostPlayer =
@@ -497,8 +498,8 @@ void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {
   state.journal.gameAlias = call.gameAlias;
 
   constexpr int64_t kRecordSize = casino_player_layout::kSize;
-  std::optional<RecordLock> lock =
-      RecordLock::TryLock(kPlayers, (state.recordNumber - 1) * kRecordSize, kRecordSize);
+  std::optional<RecordLock> lock = RecordLock::TryLock(
+      kCasinoPlayerFileOfLauncher, (state.recordNumber - 1) * kRecordSize, kRecordSize);
   if (!lock) {
     LogUnchanged(state.journal, RecordAsItStands(state), SessionEnd::kBusy, clock);
     Refuse(kit, kCharacterBusy, SessionEnd::kBusy);

@@ -5,6 +5,7 @@
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"
+#include "shared/file_names.h"
 
 std::string SessionEndName(SessionEnd end) {
   switch (end) {
@@ -68,7 +69,7 @@ std::string VisitLogLine(const VisitLogEntry& e) {
 bool VisitLogged(const VisitLogEntry& entry, int64_t offset) {
   std::string log;
   try {
-    log = ReadWholeFile(kVisitLogName);
+    log = ReadWholeFile(kVisitLogFile);
   } catch (const FileError&) {
     return false;  // none yet, or unreadable: appending says what is wrong
   }
@@ -90,7 +91,7 @@ bool VisitLogged(const VisitLogEntry& entry, int64_t offset) {
 
 bool AppendVisitLog(const VisitLogEntry& entry) {
   try {
-    AppendTextLines(kVisitLogName, {VisitLogLine(entry)});
+    AppendTextLines(kVisitLogFile, {VisitLogLine(entry)});
     return true;
   } catch (const FileError& error) {
     std::fprintf(stderr, "tarnlip: visit log not written: %s\n", error.what());

@@ -16,12 +16,12 @@
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
+#include "shared/file_names.h"
 #include "sysop/editors.h"
 #include "sysop/error_trap.h"
 
 namespace {
 
-const char kEntryCall[] = "call ewcasino.bat info.*";
 const char kEntryName[] = "`0Ember `4Wyvern `0Casino ";
 
 bool IsFile(const std::string& path) {
@@ -126,10 +126,10 @@ struct PackageCopy {
 // The programs and data files installation puts into place, in order.
 std::vector<PackageCopy> PackageCopies(const CasinoConfig& config) {
   return {
-      {"vexmoor.exe", config.casinoDir},  {"readme.txt", config.casinoDir},
-      {"embrcas.ans", config.casinoDir},  {"zendel.com", config.hostDir},
-      {"ewcasino.cfg", config.casinoDir}, {"pelvan.exe", config.casinoDir},
-      {"quillby.exe", config.casinoDir},  {"tarnlip.exe", config.casinoDir},
+      {"vexmoor.exe", config.casinoDir},    {"readme.txt", config.casinoDir},
+      {kEntranceArtFile, config.casinoDir}, {"zendel.com", config.hostDir},
+      {kGameOptionsFile, config.casinoDir}, {"pelvan.exe", config.casinoDir},
+      {"quillby.exe", config.casinoDir},    {"tarnlip.exe", config.casinoDir},
   };
 }
 
@@ -172,15 +172,15 @@ void Install(Utility& utility) {
   MakeDirectory(console, config.casinoDir);
 
   console.WriteLine("Appending 3rdParty.dat");
-  std::string hostList = JoinPath(config.hostDir, "3rdparty.dat");
+  std::string hostList = JoinPath(config.hostDir, kAddOnListFile);
   EndUnfinishedLine(hostList);
-  AppendTextLines(hostList, {kEntryCall, kEntryName});
+  AppendTextLines(hostList, {kAddOnListCall, kEntryName});
 
   console.WriteLine("Creating Config.dat");
-  WriteCasinoConfig(JoinPath(config.casinoDir, "config.dat"), config);
+  WriteCasinoConfig(JoinPath(config.casinoDir, kCasinoConfigFile), config);
 
   console.WriteLine("Creating Ewcasino.bat");
-  WriteTextLines(JoinPath(config.hostDir, "ewcasino.bat"),
+  WriteTextLines(JoinPath(config.hostDir, kBatchFile),
                  {"@echo off", "copy %1 " + config.casinoDir + " >nul",
                   "copy player.dat " + config.casinoDir + " >nul", "cd " + config.casinoDir,
                   "tarnlip %1", "cd " + config.hostDir, "zendel <nul"});
@@ -206,7 +206,7 @@ void Install(Utility& utility) {
 }  // namespace
 
 void Installation(Utility& utility) {
-  const std::optional<std::string> config = PackageFile(utility, "config.dat");
+  const std::optional<std::string> config = PackageFile(utility, kCasinoConfigFile);
   if (!config) {
     utility.details.push_back("config.dat not found in " + LookedIn(utility));
     TrapReadFailure(utility.console, ENOENT);
@@ -246,7 +246,7 @@ void Removal(Utility& utility) {
   utility.key = WaitKey(console);
   if (!IsKey(utility.key, 'Y')) return;
 
-  ReadConfig(utility, "config.dat");
+  ReadConfig(utility, kCasinoConfigFile);
   // The host directory stays the working directory for the rest of the run.
   if (chdir(ResolvePath(utility.config.hostDir).c_str()) != 0)
     EndWithError(console, ConditionOf(errno));
@@ -257,13 +257,13 @@ void Removal(Utility& utility) {
 
   std::vector<std::string> lines;
   try {
-    lines = ReadTextLines("3rdparty.dat");
+    lines = ReadTextLines(kAddOnListFile);
   } catch (const FileError& error) {
     TrapReadFailure(console, error.errnum());
   }
   std::vector<std::string> kept;
   for (const std::string& line : lines)
-    if (line != kEntryCall && line != kEntryName) kept.push_back(line);
+    if (line != kAddOnListCall && line != kEntryName) kept.push_back(line);
   WriteTextLines("uinstll.dat", kept);
   RunCommand("copy uinstll.dat 3rdparty.dat > nul");
 }
