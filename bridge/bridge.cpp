@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/durable_file.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"
@@ -141,6 +142,8 @@ int BridgeWrite(Bridge& bridge, RecordFile& players) {
   host.setGoldInBank(values->goldInBank);
   host.setPassThrough(values->passThrough);
   players.Write(*record, host.bytes());
+  // On the disk before the launcher's journal says the gold is back.
+  SyncFile(bridge.playerPath);
   return 0;
 }
 

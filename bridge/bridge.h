@@ -65,6 +65,6 @@ constexpr size_t kFormBLines = 6;
 bool IsFormBOfRecord(const std::vector<std::string>& lines, int16_t record, std::string* error);
 
 // "Write": reads Form B and puts its gold, bank and kept host value into the
-// record, written back whole in place; a Form B of another record changes
-// nothing. Returns the exit code.
+// record, written back whole in place and synced to the disk; a Form B of
+// another record changes nothing. Returns the exit code.
 int BridgeWrite(Bridge& bridge, RecordFile& players);

@@ -87,6 +87,8 @@ void Transfer(CasinoVisit& visit, const std::string& question, int32_t& source, 
     amount = static_cast<int32_t>(fits);
     target += amount;
     source -= amount;
+    // Saved before the caller is told: a hang-up after "Done!" keeps it.
+    SavePlayer(visit);
     kit.DoorColor(14, 0);
     kit.DoorPrintLine("");
     kit.DoorPrintLine("  Done!");

@@ -31,13 +31,13 @@
 #include "shared/host_player.h"
 #include "terminal/escape_tokens.h"
 
+const char kTroubleSentence[] =
+    "Sorry, the game cannot be played right now; the sysop has been told.";
+
 namespace {
 
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMessageWaitMs = 10000;
-// What a caller is told when the host fails; the sysop finds why in the log.
-const char kTroubleSentence[] =
-    "Sorry, the game cannot be played right now; the sysop has been told.";
 
 // The doors of the chain run in a process group this host leads, so that a
 // hang-up the BBS tells only the host of reaches all of them. A host started
@@ -419,6 +419,10 @@ int RunBbsDoor(const BbsDoorOptions& options) {
   }
   const int node = options.node.value_or(caller.node.value_or(1));
   PlaceCallerLine(options.hostDir, caller);
+  return PlayCallerVisit(options, caller, node);
+}
+
+int PlayCallerVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) {
   ChainGroup group;
   InstallSessionSignals();
   if (group.leads()) PassHangupToGroup(getpgrp());

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "door/bbs_drop_file.h"
 #include "kit/caller_line.h"
 #include "kit/session_end.h"
 #include "platform/clock.h"
@@ -27,6 +28,9 @@ struct BbsDoorOptions {
   std::string dropFile;  // as the BBS named it
   std::optional<int> node;
 };
+
+// What a caller is told when the host fails; the sysop finds why in the log.
+extern const char kTroubleSentence[];
 
 // How long the host's menu waits for a caller who types nothing.
 constexpr int64_t kMenuIdleMs = 120000;
@@ -59,12 +63,13 @@ class HostLine {
   // The line in its normal mode for a module, and back.
   void Suspend() { line_.Suspend(); }
   void Resume() { line_.Resume(); }
+  // The next data byte by `untilMs` (telnet commands answered and dropped),
+  // not decoded into keys: kNoByte when none came, kEndOfInput when the
+  // caller has gone.
+  int NextByte(int64_t untilMs);
 
  private:
   void Flush();
-  // The next data byte by `untilMs`: kNoByte when none came, kEndOfInput
-  // when the caller has gone.
-  int NextByte(int64_t untilMs);
 
   CallerLine& line_;
   Clock& clock_;
@@ -82,6 +87,13 @@ bool LineClosed(int fd);
 // The text as a caller without colour sees it: every escape sequence, as
 // the terminal core reads them, dropped.
 std::string WithoutEscapes(const std::string& text);
+
+// Plays the visit of `caller` on node `node` of the host in
+// `options.hostDir`, the caller's line on the standard streams: the
+// character held, the casino's entry run, the host's menu. The result is
+// the exit status, as RunBbsDoor's. A caller of the front door has no drop
+// file (`options.dropFile` empty).
+int PlayCallerVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node);
 
 // Plays one caller's visit in door mode; the result is the exit status, the
 // SessionEnd code of how it ended (1 for an error, told on standard error).

@@ -5,6 +5,9 @@
 //   wyrmhold HOSTDIR --dropfile PATH [--node N]
 //       door mode: a BBS runs the host as a native door for the caller its
 //       drop file names (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT, ...).
+//   wyrmhold HOSTDIR --front-door [--telnet] [--nodes N]
+//       the front door: one caller's connection on the standard streams, with
+//       the host's own login, on the first free node of 1..N (8 by default).
 //   wyrmhold HOSTDIR NODE PLAYER [--local | --port N] [--minutes M] [--caller FIRST LAST]
 //       plays one caller's session on node NODE as the character of record
 //       PLAYER of player.dat; port 0 (--local, the default) is the local
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "host/bbs_door.h"
+#include "host/front_door.h"
 #include "host/host_game.h"
 #include "host/host_log.h"
 #include "platform/file_error.h"
@@ -29,15 +33,20 @@ namespace {
 const char kUsage[] =
     "Usage: wyrmhold --setup DIR\n"
     "       wyrmhold HOSTDIR --dropfile PATH [--node N]\n"
+    "       wyrmhold HOSTDIR --front-door [--telnet] [--nodes N]\n"
     "       wyrmhold HOSTDIR NODE PLAYER [--local | --port N] [--minutes M]"
     " [--caller FIRST LAST]\n"
     "The stand-in host game: --setup makes a demo game in DIR. The second form\n"
     "is door mode, as a BBS runs it: the caller named by the drop file PATH\n"
     "(DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT, ...) plays their own\n"
     "character of HOSTDIR on node N (else the drop file's, else 1); see\n"
-    "docs/bbs-door.md. The third form, to try the casino with, plays one\n"
-    "caller's session on node NODE as the character of record PLAYER of\n"
-    "player.dat, on this console (--local, the default) or on the standard\n"
+    "man 6 wyrmhold. The third form is the front door: the standard\n"
+    "streams are one caller's connection from a super-server or OpenSSH\n"
+    "(--telnet: raw telnet); the caller logs in with a name and password of\n"
+    "the game's own and plays on the first free node of 1..N (8 by default).\n"
+    "The fourth form, to try the casino with, plays one caller's session on\n"
+    "node NODE as the character of record PLAYER of player.dat, on this\n"
+    "console (--local, the default) or on the standard\n"
     "streams as a caller's line (--port N).\n";
 
 int Usage() {
@@ -70,6 +79,22 @@ bool ReadDoorOptions(int argc, char** argv, BbsDoorOptions& options) {
   return !options.dropFile.empty();
 }
 
+// The front door's options after HOSTDIR; false when they are not of its form.
+bool ReadFrontDoorOptions(int argc, char** argv, FrontDoorOptions& options) {
+  if (std::string(argv[2]) != "--front-door") return false;
+  for (int i = 3; i < argc; ++i) {
+    std::string option = argv[i];
+    if (option == "--telnet") {
+      options.telnet = true;
+    } else if (option == "--nodes" && i + 1 < argc) {
+      if (!WholeNumber(argv[++i], options.nodes) || options.nodes < 1) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,10 +106,17 @@ int main(int argc, char** argv) {
       SetUpHostGame(argv[2]);
       return 0;
     }
-    if (argc < 4) return Usage();
+    const bool frontDoor = argc >= 3 && std::string(argv[2]) == "--front-door";
+    if (argc < 4 && !frontDoor) return Usage();
     char real[PATH_MAX];
     if (realpath(argv[1], real) == nullptr) throw FileError("open", argv[1], errno);
     hostDir = real;
+    if (frontDoor) {
+      FrontDoorOptions options;
+      options.hostDir = real;
+      if (!ReadFrontDoorOptions(argc, argv, options)) return Usage();
+      return RunFrontDoor(options);
+    }
     if (std::string(argv[2]).rfind("--", 0) == 0) {
       BbsDoorOptions options;
       options.hostDir = real;

@@ -5,18 +5,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "launcher/visit_log.h"
+#include "platform/durable_file.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
+#include "platform/record_file.h"
 #include "platform/record_lock.h"
 #include "platform/text_file.h"
 #include "shared/casino_config.h"
 #include "shared/casino_player.h"
 #include "shared/exchange_file.h"
 #include "shared/file_names.h"
+#include "shared/host_player.h"
 
 namespace {
 
@@ -64,14 +68,42 @@ std::string NewsLogPath(const LauncherState& state) {
   return JoinPath(state.hostDir, kNewsLogFile);
 }
 
-// The host's gold in an exchange file that holds a Form A of this host
-// player; nothing for any other file.
-std::optional<HostGold> FormAHostGold(const std::string& path, int hostPlayerNumber) {
+// The host record's figures as player.dat holds them now. Throws FileError.
+HostGold ReadHostGold(const LauncherState& state, int hostPlayerNumber) {
+  const std::string path = HostPlayersPath(state);
+  RecordFile players(path, host_player_layout::kSize, RecordFile::Open::ExistingOnly);
+  if (hostPlayerNumber >= players.RecordCount())
+    throw FileError("read", path, 0, "it holds no host player " + IntText(hostPlayerNumber));
+  HostPlayerRecord host(players.Read(hostPlayerNumber));
+  return HostGold{host.goldInHand(), host.goldInBank(), host.passThrough()};
+}
+
+// `now` moved by what the visit moved, within what the 32-bit field holds.
+int32_t MovedBy(int32_t now, int32_t after, int32_t before) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{now} + after - before,
+                                                  std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// What the host record is to hold once the visit's change is applied to
+// `now`. The kept host value is the casino's when the visit changed it,
+// else the host's as it is now.
+HostGold SettledGold(const SettlementJournal& journal, const HostGold& now) {
+  const HostGold saved = HostGoldOf(journal.saved);
+  const HostGold& before = journal.hostBefore;
+  return HostGold{MovedBy(now.goldInHand, saved.goldInHand, before.goldInHand),
+                  MovedBy(now.goldInBank, saved.goldInBank, before.goldInBank),
+                  saved.passThrough == before.passThrough ? now.passThrough : saved.passThrough};
+}
+
+// The send of the gold to the host record as it is now; nothing when it
+// cannot be read.
+std::optional<HostSend> SendFromNow(const LauncherState& state, const SettlementJournal& journal) {
   try {
-    ExchangeFormA form = ReadFormA(path);
-    if (HostPlayerNumber(form.recordLine) != hostPlayerNumber) return std::nullopt;
-    return HostGold{form.goldInHand, form.goldInBank, form.passThrough};
-  } catch (const FileError&) {
+    const HostGold now = ReadHostGold(state, journal.hostPlayerNumber);
+    return HostSend{now, SettledGold(journal, now)};
+  } catch (const FileError& error) {
+    Report(std::string(error.what()) + "; the gold goes back on a later visit");
     return std::nullopt;
   }
 }
@@ -86,25 +118,14 @@ int64_t FileSize(const std::string& path) {
   }
 }
 
-// True when the lines stand whole, at the start of a line, in the log after
-// `offset` (from its start when the log has since become shorter).
+// True when the lines stand whole and in order, each a line of its own, in
+// the log after `offset` (from its start when the log has since become
+// shorter). Only what follows the offset is read.
 bool NewsAlreadyPosted(const std::string& path, int64_t offset,
                        const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  std::string contents;
-  try {
-    contents = ReadWholeFile(path);
-  } catch (const FileError& error) {
-    if (error.errnum() == ENOENT) return false;
-    throw;
-  }
-  size_t from = static_cast<uint64_t>(offset) <= contents.size() ? static_cast<size_t>(offset) : 0;
-  for (size_t at = contents.find(text, from); at != std::string::npos;
-       at = contents.find(text, at + 1)) {
-    if (at == 0 || contents[at - 1] == '\n') return true;
-  }
-  return false;
+  const uint64_t from = static_cast<uint64_t>(offset) <= FileSizeOf(path) ? offset : 0;
+  const std::vector<std::string> posted = ReadTextLinesFrom(path, from);
+  return std::search(posted.begin(), posted.end(), lines.begin(), lines.end()) != posted.end();
 }
 
 void NoteJournal(const LauncherState& state, const SettlementJournal& journal) {
@@ -117,48 +138,79 @@ void NoteJournal(const LauncherState& state, const SettlementJournal& journal) {
   }
 }
 
-// The gold, bank and kept host value of `saved` into the host record. When
-// an earlier launcher may have run the bridge already (`resumed`), the host
-// record is looked at first (settlement_journal.h).
-bool ReturnGold(const LauncherState& state, const SettlementJournal& journal,
+// Puts the file on the disk before the journal says it is written; false,
+// reported, when that fails.
+bool Synced(const std::string& path, const char* later) {
+  try {
+    SyncFile(path);
+    return true;
+  } catch (const FileError& error) {
+    Report(std::string(error.what()) + "; " + later);
+    return false;
+  }
+}
+
+// The bridge's run that failed: when the host record is still as the send
+// found it, nothing was written, and the send is taken back so that a later
+// visit applies the change to what the host holds then.
+void TakeBackSend(const LauncherState& state, SettlementJournal& journal) {
+  try {
+    if (ReadHostGold(state, journal.hostPlayerNumber) != journal.sending->from) return;
+  } catch (const FileError&) {
+    return;
+  }
+  journal.sending.reset();
+  NoteJournal(state, journal);
+}
+
+// The gold of the visit into the host record, by difference
+// (launcher/settlement_journal.h). True when it is back, or when the host
+// has moved the gold on since it was sent. A send just noted goes as it
+// stands; one an earlier launcher noted (`resumed`) is looked for first.
+bool ReturnGold(const LauncherState& state, SettlementJournal& journal,
                 const CommandRunner& runBridge, bool resumed) {
-  const std::string exchange = NodeFile(kExchangeFilePrefix, state.nodeNumber);
   const std::string hostPlayer = IntText(journal.hostPlayerNumber);
   const std::string players = HostPlayersPath(state);
-  const HostGold owed = HostGoldOf(journal.saved);
-  if (resumed && journal.hostBefore) {
-    std::optional<HostGold> now;
-    if (runBridge("Pelvan Read " + hostPlayer + " " + exchange + " " + players) == 0)
-      now = FormAHostGold(exchange, journal.hostPlayerNumber);
-    if (!now) {
-      Report("host player " + hostPlayer + " could not be read from " + players +
-             "; the gold goes back on a later visit");
-      return false;
-    }
-    if (*now == owed) return true;
-    if (!(*now == *journal.hostBefore)) {
-      Report("host player " + hostPlayer + " holds " + IntText(now->goldInHand) + "+" +
-             IntText(now->goldInBank) + " gold, neither the " +
-             IntText(journal.hostBefore->goldInHand) + "+" +
-             IntText(journal.hostBefore->goldInBank) + " of before the visit nor the " +
-             IntText(owed.goldInHand) + "+" + IntText(owed.goldInBank) +
-             " it settled at: the host has moved on since, and keeps what it holds");
+  if (resumed && journal.sending) {
+    std::optional<HostSend> now = SendFromNow(state, journal);
+    if (!now) return false;
+    if (now->from == journal.sending->to) return true;
+    if (now->from != journal.sending->from) {
+      const HostSend& sent = *journal.sending;
+      Report("host player " + hostPlayer + " holds " + IntText(now->from.goldInHand) + "+" +
+             IntText(now->from.goldInBank) + " gold, neither the " + IntText(sent.from.goldInHand) +
+             "+" + IntText(sent.from.goldInBank) + " found before the gold was sent nor the " +
+             IntText(sent.to.goldInHand) + "+" + IntText(sent.to.goldInBank) +
+             " sent: the host has moved on since, and keeps what it holds");
       return true;
     }
+  } else if (!journal.sending) {
+    journal.sending = SendFromNow(state, journal);
+    if (!journal.sending) return false;
+    try {
+      WriteJournal(state.recordNumber, journal);
+    } catch (const FileError& error) {
+      Report(std::string(error.what()) + "; the gold goes back on a later visit");
+      journal.sending.reset();
+      return false;
+    }
   }
+  const HostGold& to = journal.sending->to;
   const CasinoPlayer& saved = journal.saved;
+  const std::string exchange = NodeFile(kExchangeFilePrefix, state.nodeNumber);
   try {
-    WriteFormB(exchange,
-               ExchangeFormB{static_cast<int16_t>(state.recordNumber), saved.playerName,
-                             saved.goldInHand, saved.goldInBank, saved.level, saved.passThrough});
+    WriteFormB(exchange, ExchangeFormB{static_cast<int16_t>(state.recordNumber), saved.playerName,
+                                       to.goldInHand, to.goldInBank, saved.level, to.passThrough});
   } catch (const FileError& error) {
     Report(std::string(error.what()) + "; the gold goes back on a later visit");
+    TakeBackSend(state, journal);
     return false;
   }
   const int status = runBridge("Pelvan Write " + hostPlayer + " " + exchange + " " + players);
   if (status != 0) {
     Report("the bridge ended with status " + IntText(status) +
            "; the gold goes back on a later visit");
+    TakeBackSend(state, journal);
     return false;
   }
   return true;
@@ -170,13 +222,14 @@ bool FoldDayNet(const LauncherState& state, const SettlementJournal& journal) {
   CasinoPlayer folded = journal.saved;
   // Two's complement wrap, as the 32-bit field holds it.
   folded.dayNet = static_cast<int32_t>(int64_t{folded.dayNet} + folded.sessionNet);
+  const char later[] = "the day total is brought up to date on a later visit";
   try {
     CasinoPlayerFile(kCasinoPlayerFileOfLauncher).Write(state.recordNumber, folded);
-    return true;
   } catch (const FileError& error) {
-    Report(std::string(error.what()) + "; the day total is brought up to date on a later visit");
+    Report(std::string(error.what()) + "; " + later);
     return false;
   }
+  return Synced(kCasinoPlayerFileOfLauncher, later);
 }
 
 bool PostNews(const LauncherState& state, const SettlementJournal& journal, bool resumed) {
@@ -184,31 +237,32 @@ bool PostNews(const LauncherState& state, const SettlementJournal& journal, bool
       NewsLines(journal.gameAlias, journal.saved.sessionNet, journal.saved.lotteryWon);
   if (lines.empty()) return true;
   const std::string path = NewsLogPath(state);
+  const char later[] = "the news is posted on a later visit";
   try {
     if (resumed && NewsAlreadyPosted(path, journal.newsOffset, lines)) return true;
     AppendTextLines(path, lines);
-    return true;
   } catch (const FileError& error) {
-    Report(std::string(error.what()) + "; the news is posted on a later visit");
+    Report(std::string(error.what()) + "; " + later);
     return false;
   }
+  return Synced(path, later);
 }
 
 enum class Begun { kUnsaved, kSettling, kFailed };
 
 // The end of the casino's run for an open journal: a record the casino never
 // saved is to be put back and nothing is owed (PutBackUnsaved); else its
-// last save is what is settled. `formANode` names the exchange file the
-// casino read the host's gold from.
-Begun BeginSettlement(const LauncherState& state, SettlementJournal& journal, int formANode) {
+// last save, on the disk first, is what is settled, and the journal names
+// the gold's send before it goes.
+Begun BeginSettlement(const LauncherState& state, SettlementJournal& journal) {
   try {
     CasinoPlayerFile players(kCasinoPlayerFileOfLauncher);
     const CasinoPlayer record = players.Read(state.recordNumber);
     if (record == journal.left) return Begun::kUnsaved;
+    SyncFile(kCasinoPlayerFileOfLauncher);
     journal.stage = SettlementJournal::Stage::kSettling;
     journal.saved = record;
-    journal.hostBefore =
-        FormAHostGold(NodeFile(kExchangeFilePrefix, formANode), journal.hostPlayerNumber);
+    journal.sending = SendFromNow(state, journal);
     journal.newsOffset = FileSize(NewsLogPath(state));
     WriteJournal(state.recordNumber, journal);
     return Begun::kSettling;
@@ -233,24 +287,22 @@ void PutBackUnsaved(const LauncherState& state, const SettlementJournal& journal
 }
 
 // Gold first; dayNet and the news only once it is back. True when all three
-// are done. The gold is noted as soon as it is back. The day total and the
-// news are not noted one by one: each may be done again safely (the fold is
-// computed from `saved`, the news is looked for first), and what follows
-// them is the journal's removal, or, when one of them failed, one note of
-// what was done.
+// are done. No step is noted one by one: each may be done again safely (the
+// send is recognised in the host record, the fold is computed from `saved`,
+// the news is looked for first), and what follows them is the journal's
+// removal, or, when one of them failed, one note of what was done.
 bool FinishSettlement(const LauncherState& state, SettlementJournal& journal,
                       const CommandRunner& runBridge, bool resumed) {
   if (!journal.goldBack) {
     if (!ReturnGold(state, journal, runBridge, resumed)) return false;
     journal.goldBack = true;
-    NoteJournal(state, journal);
   }
   const bool folded = !journal.dayNetFolded && FoldDayNet(state, journal);
   const bool posted = !journal.newsPosted && PostNews(state, journal, resumed);
   journal.dayNetFolded = journal.dayNetFolded || folded;
   journal.newsPosted = journal.newsPosted || posted;
   const bool finished = journal.dayNetFolded && journal.newsPosted;
-  if (!finished && (folded || posted)) NoteJournal(state, journal);
+  if (!finished) NoteJournal(state, journal);
   return finished;
 }
 
@@ -278,23 +330,29 @@ void LogUnchanged(const SettlementJournal& journal, const CasinoPlayer& record, 
   AppendVisitLog(UnchangedEntry(journal, record, ended, clock));
 }
 
+// The host's gold before and after the settlement (the send's, or before
+// the visit and with its change when none is noted), and the change.
 VisitLogEntry SettledEntry(const SettlementJournal& journal, SessionEnd ended, const Clock& clock) {
   VisitLogEntry entry = LogEntry(journal, ended, clock);
-  entry.handBefore =
-      journal.hostBefore ? journal.hostBefore->goldInHand : journal.before.goldInHand;
-  entry.bankBefore =
-      journal.hostBefore ? journal.hostBefore->goldInBank : journal.before.goldInBank;
-  entry.handAfter = journal.saved.goldInHand;
-  entry.bankAfter = journal.saved.goldInBank;
-  entry.net = journal.saved.sessionNet;
+  const HostSend send = journal.sending.value_or(
+      HostSend{journal.hostBefore, SettledGold(journal, journal.hostBefore)});
+  entry.handBefore = send.from.goldInHand;
+  entry.bankBefore = send.from.goldInBank;
+  entry.handAfter = send.to.goldInHand;
+  entry.bankAfter = send.to.goldInBank;
+  const int64_t net = int64_t{send.to.goldInHand} + send.to.goldInBank - send.from.goldInHand -
+                      send.from.goldInBank;
+  entry.net = static_cast<int32_t>(std::clamp<int64_t>(net, std::numeric_limits<int32_t>::min(),
+                                                       std::numeric_limits<int32_t>::max()));
   return entry;
 }
 
-// The visit's line, unless the journal says it is written or, when an
-// earlier launcher may have written it (`resumed`), the log has it already.
+// The visit's line, on the disk, unless the journal says it is written or,
+// when an earlier launcher may have written it (`resumed`), the log has it
+// already.
 void LogOnce(const SettlementJournal& journal, const VisitLogEntry& entry, bool resumed) {
   if (journal.logged || (resumed && VisitLogged(entry, journal.logOffset))) return;
-  AppendVisitLog(entry);
+  if (AppendVisitLog(entry)) Synced(kVisitLogFile, "the visit's line may be lost");
 }
 
 // After the steps: a finished settlement's journal goes once the visit's
@@ -405,14 +463,16 @@ bool OpenVisit(LauncherState& state) {
     journal.before = players.Read(state.recordNumber);
     journal.left = journal.before;
     journal.logOffset = FileSize(kVisitLogFile);
+    journal.hostBefore = ReadHostGold(state, state.hostPlayerNumber);
     if (journal.before.sessionNet == 0 && journal.before.recordNumber == state.recordNumber) {
       journal.left.sessionNet = kNotYetSaved;
       players.Write(state.recordNumber, journal.left);
+      SyncFile(kCasinoPlayerFileOfLauncher);
     }
-    // The mark is written before the journal that names it, so an open
+    // The mark is on the disk before the journal that names it, so an open
     // journal always finds it or the casino's save in its place.
     try {
-      WriteJournal(state.recordNumber, journal);
+      CreateJournal(state.recordNumber, journal);
     } catch (const FileError&) {
       if (!(journal.left == journal.before)) players.Write(state.recordNumber, journal.before);
       throw;
@@ -427,7 +487,7 @@ bool OpenVisit(LauncherState& state) {
 SettleResult SettleVisit(LauncherState& state, SessionEnd& ended, const CommandRunner& runBridge,
                          const Clock& clock) {
   SettlementJournal& journal = state.journal;
-  switch (BeginSettlement(state, journal, state.nodeNumber)) {
+  switch (BeginSettlement(state, journal)) {
     case Begun::kUnsaved:
       LogOnce(journal, UnchangedEntry(journal, journal.before, ended, clock), false);
       PutBackUnsaved(state, journal);
@@ -457,9 +517,19 @@ SettleResult FinishEarlierVisit(LauncherState& state, const CommandRunner& runBr
     Report(std::string(error.what()) + "; the sysop must look at it before this character plays");
     return SettleResult::kOwed;
   }
-  if (!journal) return SettleResult::kNothingOwed;
+  if (!journal) {
+    // No journal, or one the casino never ran under (cut short in its first
+    // copy): nothing is owed, and the file goes.
+    try {
+      RemoveJournal(state.recordNumber);
+    } catch (const FileError& error) {
+      Report(std::string(error.what()) + "; the sysop must look at it before this character plays");
+      return SettleResult::kOwed;
+    }
+    return SettleResult::kNothingOwed;
+  }
   if (journal->stage == SettlementJournal::Stage::kOpen) {
-    switch (BeginSettlement(state, *journal, journal->nodeNumber)) {
+    switch (BeginSettlement(state, *journal)) {
       case Begun::kUnsaved:
         LogOnce(*journal, UnchangedEntry(*journal, journal->before, SessionEnd::kError, clock),
                 true);

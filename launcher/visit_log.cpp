@@ -67,19 +67,20 @@ std::string VisitLogLine(const VisitLogEntry& e) {
 }
 
 bool VisitLogged(const VisitLogEntry& entry, int64_t offset) {
-  std::string log;
+  std::vector<std::string> lines;
   try {
-    log = ReadWholeFile(kVisitLogFile);
+    // Only what follows the offset is read; a log cut shorter since is
+    // looked at whole.
+    const uint64_t size = FileSizeOf(kVisitLogFile);
+    const uint64_t from = offset >= 0 && static_cast<uint64_t>(offset) <= size ? offset : 0;
+    lines = ReadTextLinesFrom(kVisitLogFile, from);
   } catch (const FileError&) {
     return false;  // none yet, or unreadable: appending says what is wrong
   }
-  // A log cut shorter since is looked at whole.
-  const size_t from =
-      offset >= 0 && static_cast<uint64_t>(offset) <= log.size() ? static_cast<size_t>(offset) : 0;
   const std::string who = WhoText(entry);
   const std::string gold = GoldText(entry);
   const size_t dateLength = entry.dateAndTime.size();
-  for (const std::string& line : SplitLines(log.substr(from))) {
+  for (const std::string& line : lines) {
     if (line.size() < dateLength + who.size() + gold.size()) continue;
     if (line.compare(dateLength, who.size(), who) != 0 || !line.ends_with(gold)) continue;
     const size_t how = dateLength + who.size();

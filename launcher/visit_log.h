@@ -8,10 +8,11 @@
 // game alias with every byte outside printable ASCII, the quote and the
 // backslash written as \xNN, \" and \\, HOW one of left, time, idle,
 // carrier, sysop, error, busy. A+B is goldInHand+goldInBank before the visit,
-// C+D after it, S the visit's sessionNet (the tables' net; a lottery prize
-// shows in the gold only):
-// - a settled visit: before is what the host gave the casino, after is what
-//   the settlement handed back;
+// C+D after it, S the change of the gold, C+D less A+B (the tables, the
+// lottery's tickets and prizes together):
+// - a settled visit: the host record's gold before the settlement wrote it
+//   and after (a settlement resumed later starts from the host's gold as it
+//   is then);
 // - a visit the casino never saved, or one refused (busy, or an earlier
 //   settlement still owed): nothing moved, so both are the gold of the
 //   caller's CASINO.PLY record as the launcher found it, and S is 0.

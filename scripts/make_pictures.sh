@@ -11,7 +11,9 @@
 # every run. Sir Roderick then visits through the stand-in host on node 1
 # (remote mode, ANSI): a key at the entrance and at the title, a Blackjack
 # hand of 100 gold that he stands on, a Draw Poker hand of 50 that he draws
-# to without a discard, and back to the host.
+# to without a discard, and back to the host. Morgana then plays a Blackjack
+# hand of 1000 on node 2, and quillby's bulletin of the day is the fifth
+# picture.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
@@ -50,7 +52,21 @@ cd "$host"
   --screen poker 'eturn to Casino Floor' \
   -- "$build/bin/wyrmhold" "$host" 1 0 --port 1
 
-for screen in entrance floor blackjack poker; do
+"$helpers/capture_screens" "$work" \
+  --step 'Your choice: ' '1' \
+  --step 'Press a key' ' ' \
+  --step 'Smash a key' ' ' \
+  --step 'Your Command' 'B' \
+  --step 'Your Command' 'B' \
+  --step 'to bet?' '1000\r' \
+  --step ')tand' 'S' \
+  --step ' for menu)' 'L' \
+  --step 'Your Command' 'Q' \
+  --step 'Your choice: ' 'q' \
+  -- "$build/bin/wyrmhold" "$host" 2 1 --port 2
+"$build/bin/quillby" bulletin "$host" "$work/bulletin.ans" >/dev/null
+
+for screen in entrance floor blackjack poker bulletin; do
   ansilove -q -o "$out/$screen.png" "$work/$screen.ans"
 done
 echo "Pictures written to $out"

@@ -14,10 +14,10 @@
 
 namespace {
 
-const char kForm[] = "EWCASINO SETTLEMENT 1";
+const char kForm[] = "EWCASINO SETTLEMENT 2";
 // The lines of a journal in each stage.
-constexpr size_t kOpenLines = 8;
-constexpr size_t kSettlingLines = 12;
+constexpr size_t kOpenLines = 9;
+constexpr size_t kSettlingLines = 13;
 const char kHexDigits[] = "0123456789abcdef";
 
 std::string Hex(const std::string& bytes) {
@@ -88,14 +88,41 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-std::optional<HostGold> ParseHostGold(const std::string& text) {
-  std::vector<std::string> words = Words(text);
-  if (words.size() != 3) return std::nullopt;
-  std::optional<int32_t> hand = Whole<int32_t>(words[0]);
-  std::optional<int32_t> bank = Whole<int32_t>(words[1]);
-  std::optional<int16_t> value = Whole<int16_t>(words[2]);
+std::string HostGoldText(const HostGold& gold) {
+  return IntText(gold.goldInHand) + " " + IntText(gold.goldInBank) + " " +
+         IntText(gold.passThrough);
+}
+
+// Three words from `at` on: goldInHand, goldInBank, passThrough.
+std::optional<HostGold> ParseHostGold(const std::vector<std::string>& words, size_t at) {
+  std::optional<int32_t> hand = Whole<int32_t>(words[at]);
+  std::optional<int32_t> bank = Whole<int32_t>(words[at + 1]);
+  std::optional<int16_t> value = Whole<int16_t>(words[at + 2]);
   if (!hand || !bank || !value) return std::nullopt;
   return HostGold{*hand, *bank, *value};
+}
+
+std::optional<HostGold> ParseHost(const std::string& line) {
+  std::optional<std::string> text = Value(line, "host");
+  if (!text) return std::nullopt;
+  std::vector<std::string> words = Words(*text);
+  if (words.size() != 3) return std::nullopt;
+  return ParseHostGold(words, 0);
+}
+
+// The send line: nothing in `sending` for "send none"; false for any other
+// form.
+bool ParseSend(const std::string& line, std::optional<HostSend>& sending) {
+  if (line == "send none") return true;
+  std::optional<std::string> text = Value(line, "send");
+  if (!text) return false;
+  std::vector<std::string> words = Words(*text);
+  if (words.size() != 6) return false;
+  std::optional<HostGold> from = ParseHostGold(words, 0);
+  std::optional<HostGold> to = ParseHostGold(words, 3);
+  if (!from || !to) return false;
+  sending = HostSend{*from, *to};
+  return true;
 }
 
 bool ParseDone(const std::string& line, SettlementJournal& journal) {
@@ -135,13 +162,13 @@ std::vector<std::string> JournalLines(const SettlementJournal& j) {
       "before " + RecordHex(j.before),
       "left " + RecordHex(j.left),
       "log " + IntText(j.logOffset),
+      "host " + HostGoldText(j.hostBefore),
   };
   if (!settling) return lines;
   lines.push_back("saved " + RecordHex(j.saved));
-  lines.push_back(j.hostBefore ? "host " + IntText(j.hostBefore->goldInHand) + " " +
-                                     IntText(j.hostBefore->goldInBank) + " " +
-                                     IntText(j.hostBefore->passThrough)
-                               : "host unknown");
+  lines.push_back(j.sending
+                      ? "send " + HostGoldText(j.sending->from) + " " + HostGoldText(j.sending->to)
+                      : "send none");
   lines.push_back("news " + IntText(j.newsOffset));
   std::string done = "done";
   if (j.goldBack) done += " gold";
@@ -184,26 +211,30 @@ std::optional<SettlementJournal> ParseJournal(const std::vector<std::string>& li
   std::optional<int64_t> logOffset = Offset(lines[7], "log");
   if (!logOffset) return std::nullopt;
   j.logOffset = *logOffset;
+  std::optional<HostGold> host = ParseHost(lines[8]);
+  if (!host) return std::nullopt;
+  j.hostBefore = *host;
   if (!settling) return j;
 
-  std::optional<std::string> saved = Value(lines[8], "saved");
+  std::optional<std::string> saved = Value(lines[9], "saved");
   std::optional<CasinoPlayer> savedRecord;
   if (saved) savedRecord = RecordFromHex(*saved);
   if (!savedRecord) return std::nullopt;
   j.saved = *savedRecord;
-  if (lines[9] != "host unknown") {
-    std::optional<std::string> host = Value(lines[9], "host");
-    if (host) j.hostBefore = ParseHostGold(*host);
-    if (!j.hostBefore) return std::nullopt;
-  }
-  std::optional<int64_t> newsOffset = Offset(lines[10], "news");
+  if (!ParseSend(lines[10], j.sending)) return std::nullopt;
+  std::optional<int64_t> newsOffset = Offset(lines[11], "news");
   if (!newsOffset) return std::nullopt;
   j.newsOffset = *newsOffset;
-  if (!ParseDone(lines[11], j)) return std::nullopt;
+  if (!ParseDone(lines[12], j)) return std::nullopt;
   return j;
 }
 
-std::optional<SettlementJournal> ParseJournalFile(const std::string& contents) {
+namespace {
+
+// The file's last whole copy; `noWholeCopy` says whether the file holds
+// nothing but the start of a first copy.
+std::optional<SettlementJournal> LastWholeCopy(const std::string& contents, bool& noWholeCopy) {
+  noWholeCopy = contents.empty();
   const std::vector<std::string> lines = SplitLines(contents);
   const bool ended = !contents.empty() && contents.back() == '\n';
   std::optional<SettlementJournal> journal;
@@ -219,7 +250,8 @@ std::optional<SettlementJournal> ParseJournalFile(const std::string& contents) {
       const bool firstCut = rest == 1 && !ended;
       if (firstCut && first.ends_with('\r')) first.remove_suffix(1);
       const bool cutShort =
-          journal && (first == kForm || (firstCut && std::string_view(kForm).starts_with(first)));
+          first == kForm || (firstCut && std::string_view(kForm).starts_with(first));
+      noWholeCopy = cutShort && !journal;
       return cutShort ? journal : std::nullopt;
     }
     std::optional<SettlementJournal> copy = ParseJournal(std::vector<std::string>(
@@ -231,6 +263,19 @@ std::optional<SettlementJournal> ParseJournalFile(const std::string& contents) {
   return journal;
 }
 
+}  // namespace
+
+std::optional<SettlementJournal> ParseJournalFile(const std::string& contents) {
+  bool noWholeCopy = false;
+  return LastWholeCopy(contents, noWholeCopy);
+}
+
+bool HoldsNoWholeCopy(const std::string& contents) {
+  bool noWholeCopy = false;
+  LastWholeCopy(contents, noWholeCopy);
+  return noWholeCopy;
+}
+
 std::optional<SettlementJournal> ReadJournal(int recordNumber) {
   const std::string name = JournalName(recordNumber);
   struct stat st;
@@ -240,7 +285,9 @@ std::optional<SettlementJournal> ReadJournal(int recordNumber) {
   }
   // Read whole, not by text lines: the alias line may be longer than any
   // line of the files the programs take from outside.
-  std::optional<SettlementJournal> journal = ParseJournalFile(ReadWholeFile(name));
-  if (!journal) throw FileError("read", name, 0, "not a settlement journal of this casino");
+  bool noWholeCopy = false;
+  std::optional<SettlementJournal> journal = LastWholeCopy(ReadWholeFile(name), noWholeCopy);
+  if (!journal && !noWholeCopy)
+    throw FileError("read", name, 0, "not a settlement journal of this casino");
   return journal;
 }

@@ -13,7 +13,7 @@
 //
 // The journal is text, one "key value" line each, CR LF ended:
 //
-//   EWCASINO SETTLEMENT 1       the form and its version
+//   EWCASINO SETTLEMENT 2       the form and its version
 //   stage open|settling         see below
 //   node N                      the node of the visit
 //   player P                    the host player number (record P + 1)
@@ -23,28 +23,30 @@
 //                               casino (before, or before with sessionNet 1)
 //   log N                       the size of the visit log (ewcasino.log)
 //                               when the visit opened
+//   host HAND BANK VALUE        the host record's goldInHand, goldInBank and
+//                               passThrough when the visit opened: the
+//                               casino starts from them, so the visit's
+//                               change is the saved figures less these
 // and in the settling stage also:
 //   saved HEX                   the record as the casino last saved it: the
 //                               figures the visit is settled from
-//   host HAND BANK VALUE        the host's goldInHand, goldInBank and
-//                               passThrough when the casino read them (its
-//                               Form A), or "host unknown"
+//   send H B V H B V | none     the host's figures as read before the gold
+//                               goes back, and the figures the bridge is to
+//                               write: those plus the visit's change
 //   news N                      the size of the host's lognow.txt before
 //                               the news of the visit
-//   done [gold] [daynet] [news] [logged]   the steps finished; the gold is
-//                               noted when it is back, the day total and
-//                               the news only when the settlement stops
-//                               short of its end
+//   done [gold] [daynet] [news] [logged]   the steps finished, noted when
+//                               the settlement stops short of its end
 //
 // Each change appends the whole journal to the file again, and the journal
-// is the file's last whole copy, so a kill or a full disk leaves the old
-// journal or the new one, never a mix: a copy cut short shows by its number
-// of lines, by a line that does not read, or by its last line end missing
-// at the end of the file. (Appending spares the file system what replacing
-// the file by a rename costs at every step: the old file's blocks freed and
-// the new one written out at once.) A settlement appends at most six copies:
-// open, settling, gold back, what was done when it stopped short, logged.
-//
+// is the file's last whole copy, so a kill, a power cut or a full disk
+// leaves the old journal or the new one, never a mix: a copy cut short
+// shows by its number of lines, by a line that does not read, or by its
+// last line end missing at the end of the file. A file holding no whole
+// copy at all (empty, or its first copy cut short) was never a journal the
+// casino ran under, and owes nothing. (Appending spares the file system
+// what replacing the file by a rename costs at every step: the old file's
+// blocks freed and the new one written out at once.)
 #pragma once
 
 #include <cstdint>
@@ -65,6 +67,13 @@ struct HostGold {
 // What the bridge would write for the record.
 HostGold HostGoldOf(const CasinoPlayer& record);
 
+// The host's figures before the gold goes back, and what the bridge writes.
+struct HostSend {
+  HostGold from;
+  HostGold to;
+  bool operator==(const HostSend&) const = default;
+};
+
 struct SettlementJournal {
   enum class Stage { kOpen, kSettling };
   Stage stage = Stage::kOpen;
@@ -74,9 +83,10 @@ struct SettlementJournal {
   CasinoPlayer before;
   CasinoPlayer left;
   int64_t logOffset = 0;
+  HostGold hostBefore;
   // The settling stage.
   CasinoPlayer saved;
-  std::optional<HostGold> hostBefore;
+  std::optional<HostSend> sending;
   int64_t newsOffset = 0;
   bool goldBack = false;
   bool dayNetFolded = false;
@@ -99,6 +109,11 @@ std::optional<SettlementJournal> ParseJournal(const std::vector<std::string>& li
 // or anything else.
 std::optional<SettlementJournal> ParseJournalFile(const std::string& contents);
 
-// The record's journal in the working directory; nothing when there is none.
-// Throws FileError when it cannot be read or is not a journal.
+// True when the file's bytes hold no whole copy: none at all, or the start
+// of a first copy cut short.
+bool HoldsNoWholeCopy(const std::string& contents);
+
+// The record's journal in the working directory; nothing when there is none
+// or the file holds no whole copy (HoldsNoWholeCopy). Throws FileError when
+// it cannot be read or holds anything else.
 std::optional<SettlementJournal> ReadJournal(int recordNumber);

@@ -75,15 +75,6 @@ void EnterOption(Console& console, GameOptions& options, const OptionField& fiel
   if (!payout || value > 0) StoreOption(options, field, value);
 }
 
-// Brings every option into its range.
-void CorrectOptions(GameOptions& options) {
-  for (const OptionField& field : kOptions) {
-    int32_t value = OptionValue(options, field);
-    if (value > field.high) StoreOption(options, field, field.high);
-    if (value < field.low) StoreOption(options, field, field.low);
-  }
-}
-
 void DrawOptionForm(Console& console, const GameOptions& options) {
   UtilityHeader(console, " - Game Options");
   for (const OptionField& field : kOptions)
@@ -96,6 +87,15 @@ void DrawOptionForm(Console& console, const GameOptions& options) {
 }
 
 }  // namespace
+
+// Brings every option into its range.
+void CorrectOptions(GameOptions& options) {
+  for (const OptionField& field : kOptions) {
+    int32_t value = OptionValue(options, field);
+    if (value > field.high) StoreOption(options, field, field.high);
+    if (value < field.low) StoreOption(options, field, field.low);
+  }
+}
 
 void ConfigForm(Utility& utility, std::string_view item4) {
   Console& console = utility.console;

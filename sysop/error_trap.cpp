@@ -1,6 +1,7 @@
 #include "sysop/error_trap.h"
 
 #include <cerrno>
+#include <cstring>
 
 FileCondition ConditionOf(int errnum) {
   switch (errnum) {
@@ -51,30 +52,59 @@ void ErrorTrap(Console& console, FileCondition condition) {
   }
 }
 
-void EndWithError(Console& console, FileCondition condition) {
-  const char* message = "An unexpected FATAL error has occurred.";
+std::string ConditionMessage(FileCondition condition) {
   switch (condition) {
+    case FileCondition::DirectoryExists:
+      return "Directory already exists.";
     case FileCondition::DeviceFailure:
-      message = "You should probably format the diskette.";
-      break;
+      return "You should probably format the diskette.";
     case FileCondition::BadName:
-      message = "The drive name you specified was not correct.";
-      break;
+      return "The drive name you specified was not correct.";
     case FileCondition::DriveUnavailable:
-      message = "The drive you named is unavailable.";
-      break;
+      return "The drive you named is unavailable.";
     case FileCondition::DriveNotReady:
-      message = "The drive was not ready. Check the drive!";
-      break;
+      return "The drive was not ready. Check the drive!";
     default:
-      break;
+      return "An unexpected FATAL error has occurred.";
   }
+}
+
+void EndWithError(Console& console, FileCondition condition) {
   if (!console.AtLineStart()) console.WriteLine("");
-  console.WriteLine(message);
+  console.WriteLine(ConditionMessage(condition));
   throw UtilityEnd{1};
 }
 
 void TrapReadFailure(Console& console, int errnum) {
   ErrorTrap(console, ReadCondition(errnum));  // returns for a missing file
   EndWithError(console, FileCondition::Other);
+}
+
+std::string RemedyFor(int errnum) {
+  switch (errnum) {
+    case ENOENT:
+    case ENOTDIR:
+      return "check the path (it must name the Wyrmhold directory or a file in it)";
+    case EACCES:
+    case EPERM:
+      return "run quillby as the owner of the files, or give its user access";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "free space on the disk and try again";
+    case EROFS:
+      return "mount the file system writable and try again";
+    case EISDIR:
+      return "move the directory of that name out of the way";
+    default:
+      return "mend the cause and try again";
+  }
+}
+
+std::string FailureLine(const std::string& what, int errnum) {
+  return what + ": " + std::strerror(errnum) + ": " + RemedyFor(errnum);
+}
+
+std::string FailureLine(const FileError& error) {
+  return std::string(error.what()) + ": " + RemedyFor(error.errnum());
 }

@@ -12,6 +12,7 @@
 
 #include "command/command.h"
 #include "platform/file_error.h"
+#include "platform/file_modes.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
@@ -20,13 +21,21 @@
 #include "sysop/editors.h"
 #include "sysop/error_trap.h"
 
-namespace {
-
 const char kEntryName[] = "`0Ember `4Wyvern `0Casino ";
+
+namespace {
 
 bool IsFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// True when both paths name one directory.
+bool SameDirectory(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(ResolvePath(a.empty() ? "." : a).c_str(), &sa) == 0 &&
+         stat(ResolvePath(b.empty() ? "." : b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 // A package file in `dir` ("" for the working directory) by its real name; a
@@ -41,42 +50,12 @@ std::optional<std::string> InDirectory(const std::string& dir, const std::string
   return std::nullopt;
 }
 
-// True when the file is already the one in the destination directory, as
-// when installing again from the casino directory.
-bool AlreadyInPlace(const std::string& source, const std::string& destination) {
-  struct stat from, to;
-  const std::string target = ResolvePath(JoinPath(destination, BaseName(source)));
-  return stat(source.c_str(), &from) == 0 && stat(target.c_str(), &to) == 0 &&
-         from.st_dev == to.st_dev && from.st_ino == to.st_ino;
-}
-
-// Where installation takes its files from, in this order: the working
-// directory, this program's directory, and the package directory of an
-// installed tree beside it ("" stands for the working directory).
-std::vector<std::string> PackagePlaces(const Utility& utility) {
-  std::vector<std::string> places{""};
-  if (!utility.programDir.empty()) {
-    if (utility.programDir != WorkingDirectory()) places.push_back(utility.programDir);
-    places.push_back(
-        (std::filesystem::path(utility.programDir) / EWC_PACKAGE_FROM_BIN).lexically_normal());
-  }
-  return places;
-}
-
-// The places, named for a report.
-std::string LookedIn(const Utility& utility) {
-  std::string text;
-  const std::vector<std::string> places = PackagePlaces(utility);
-  for (size_t i = 0; i < places.size(); ++i) {
-    if (i > 0) text += i + 1 == places.size() ? " and " : ", ";
-    text += places[i].empty() ? "the working directory (" + WorkingDirectory() + ")" : places[i];
-  }
-  return text;
-}
-
-// The path a package file is taken from; nothing when no place has it.
-std::optional<std::string> PackageFile(const Utility& utility, const std::string& name) {
-  for (const std::string& place : PackagePlaces(utility)) {
+// The path a package file is taken from: the first place that has it and is
+// not the folder it goes to (a copy onto itself would renew nothing).
+std::optional<std::string> PackageFile(const std::vector<std::string>& places,
+                                       const std::string& name, const std::string& target) {
+  for (const std::string& place : places) {
+    if (!target.empty() && SameDirectory(place, target)) continue;
     if (std::optional<std::string> path = InDirectory(place, name)) return path;
   }
   return std::nullopt;
@@ -86,10 +65,6 @@ std::optional<std::string> PackageFile(const Utility& utility, const std::string
 std::string WithoutTrailingSeparator(std::string dir) {
   if (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
   return dir;
-}
-
-void MakeDirectory(Console& console, const std::string& dir) {
-  if (mkdir(ResolvePath(dir).c_str(), 0755) != 0) ErrorTrap(console, DirectoryCondition(errno));
 }
 
 // Ends a last line that has no line end, so that lines appended after it
@@ -117,87 +92,335 @@ void EndUnfinishedLine(const std::string& path) {
   close(fd);
 }
 
-// A package file and the directory it is copied into.
+// A new empty file at `path` with exactly `mode`; one left behind by an
+// installation that was stopped is replaced. Returns its descriptor.
+int CreateExactly(const std::string& path, mode_t mode) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0 && errno == EEXIST && unlink(path.c_str()) == 0)
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) throw FileError("create", path, errno);
+  if (fchmod(fd, mode) != 0) {
+    const int err = errno;
+    close(fd);
+    unlink(path.c_str());
+    throw FileError("set the mode of", path, err);
+  }
+  return fd;
+}
+
+// The temporary name a file is put together under, in its own folder, so
+// that the rename into place is one step of the file system.
+std::string TemporaryFor(const std::string& target) {
+  const size_t cut = target.rfind('/');
+  const std::string dir = cut == std::string::npos ? "" : target.substr(0, cut);
+  return JoinPath(dir, "." + BaseName(target) + ".quillby-new");
+}
+
+// Copies `source` to the temporary name of `target`. The temporary's path;
+// the system's error number in `err` when the copy failed (nothing is left).
+std::optional<std::string> CopyToTemporary(const std::string& source, const std::string& target,
+                                           mode_t mode, int& err) {
+  const std::string temp = TemporaryFor(target);
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    err = errno;
+    return std::nullopt;
+  }
+  int out = -1;
+  try {
+    out = CreateExactly(temp, mode);
+  } catch (const FileError& error) {
+    err = error.errnum();
+    close(in);
+    return std::nullopt;
+  }
+  char buffer[65536];
+  err = 0;
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (!WriteAll(out, std::string_view(buffer, static_cast<size_t>(n)))) {
+      err = errno;
+      break;
+    }
+  }
+  if (close(out) != 0 && err == 0) err = errno;
+  close(in);
+  if (err != 0) {
+    unlink(temp.c_str());
+    return std::nullopt;
+  }
+  return temp;
+}
+
+void RenameIntoPlace(const std::string& temp, const std::string& target) {
+  if (rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    throw FileError("rename " + temp + " to", target, err);
+  }
+}
+
+}  // namespace
+
+void ReplaceFileExactly(const std::string& path, mode_t mode,
+                        const std::function<void(const std::string&)>& write) {
+  const std::string target = ResolvePath(path);
+  const std::string temp = TemporaryFor(target);
+  close(CreateExactly(temp, mode));
+  try {
+    write(temp);
+  } catch (const FileError&) {
+    unlink(temp.c_str());
+    throw;
+  }
+  RenameIntoPlace(temp, target);
+}
+
+namespace {
+
+// True when the list holds the casino's two lines, one after the other.
+bool ListsTheCasino(const std::vector<std::string>& lines) {
+  for (size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i] == kAddOnListCall && lines[i + 1] == kEntryName) return true;
+  return false;
+}
+
+// The host list gets the casino's entry unless it has it.
+void AddListEntry(const std::string& hostDir, const InstallOutput& output) {
+  const std::string list = ResolvePath(JoinPath(hostDir, kAddOnListFile));
+  if (IsFile(list) && ListsTheCasino(ReadTextLines(list))) {
+    output.step("3rdParty.dat lists the casino already.");
+    return;
+  }
+  output.step("Appending 3rdParty.dat");
+  if (access(list.c_str(), F_OK) != 0) close(CreateExactly(list, kDataFileMode));
+  EndUnfinishedLine(list);
+  AppendTextLines(list, {kAddOnListCall, kEntryName});
+}
+
+enum class FileKind { kProgram, kText, kOptions };
+
+// A package file, the folder it goes to and what it is.
 struct PackageCopy {
   const char* file;
-  const std::string& destination;
+  std::string folder;
+  FileKind kind;
 };
 
-// The programs and data files installation puts into place, in order.
+// The files installation puts into place, in order.
 std::vector<PackageCopy> PackageCopies(const CasinoConfig& config) {
+  const std::string& casino = config.casinoDir;
   return {
-      {"vexmoor.exe", config.casinoDir},    {"readme.txt", config.casinoDir},
-      {kEntranceArtFile, config.casinoDir}, {"zendel.com", config.hostDir},
-      {kGameOptionsFile, config.casinoDir}, {"pelvan.exe", config.casinoDir},
-      {"quillby.exe", config.casinoDir},    {"tarnlip.exe", config.casinoDir},
+      {"vexmoor.exe", casino, FileKind::kProgram},
+      {"readme.txt", casino, FileKind::kText},
+      {kEntranceArtFile, casino, FileKind::kText},
+      {"zendel.com", config.hostDir, FileKind::kProgram},
+      {kGameOptionsFile, casino, FileKind::kOptions},
+      {"pelvan.exe", casino, FileKind::kProgram},
+      {"quillby.exe", casino, FileKind::kProgram},
+      {"tarnlip.exe", casino, FileKind::kProgram},
   };
 }
 
-// Copies the files into place; the files that could not be copied, by
-// their names in the package.
-std::vector<std::string> CopyFiles(Utility& utility, const std::vector<PackageCopy>& copies) {
-  std::vector<std::string> failed;
-  utility.console.Write("Moving Files..");
-  bool first = true;
-  for (const PackageCopy& copy : copies) {
-    if (!first) utility.console.Write("..");
-    first = false;
-    utility.console.Flush();
-    const std::optional<std::string> source = PackageFile(utility, copy.file);
-    if (!source) {
-      utility.details.push_back(std::string(copy.file) + " not found in " + LookedIn(utility));
-    } else if (HasBlanks(*source)) {
-      utility.details.push_back("cannot copy " + *source + ": the path holds blanks");
-    } else if (AlreadyInPlace(*source, copy.destination) ||
-               RunCommand("copy " + *source + " " + copy.destination + " >nul") == 0) {
+// Refuses a host directory that is not the Wyrmhold directory.
+void CheckHostDirectory(const std::string& hostDir) {
+  struct stat st;
+  if (stat(ResolvePath(hostDir).c_str(), &st) != 0)
+    throw Failure{FileCondition::Other, FailureLine(hostDir, errno)};
+  if (!S_ISDIR(st.st_mode)) throw Failure{FileCondition::Other, FailureLine(hostDir, ENOTDIR)};
+  if (!IsFile(ResolvePath(JoinPath(hostDir, kHostPlayerFile))))
+    throw Failure{std::nullopt, hostDir + " holds no player.dat: is it the Wyrmhold directory?"};
+}
+
+// Makes the casino directory; true when it was not there before.
+bool MakeCasinoDirectory(const std::string& casinoDir, const InstallOutput& output) {
+  const std::string path = ResolvePath(casinoDir);
+  if (mkdir(path.c_str(), kDirectoryMode) == 0) {
+    if (chmod(path.c_str(), kDirectoryMode) != 0)
+      throw Failure{FileCondition::Other,
+                    FailureLine("cannot set the mode of " + casinoDir, errno)};
+    return true;
+  }
+  struct stat st;
+  if (errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    output.step("Directory already exists.");
+    return false;
+  }
+  throw Failure{FileCondition::Other, FailureLine("cannot create " + casinoDir, errno)};
+}
+
+}  // namespace
+
+std::vector<std::string> PackagePlaces(const std::string& programDir) {
+  std::vector<std::string> places{""};
+  if (!programDir.empty()) {
+    if (programDir != WorkingDirectory()) places.push_back(programDir);
+    places.push_back((std::filesystem::path(programDir) / EWC_PACKAGE_FROM_BIN).lexically_normal());
+  }
+  return places;
+}
+
+std::string LookedIn(const std::vector<std::string>& places) {
+  std::string text;
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) text += i + 1 == places.size() ? " and " : ", ";
+    text += places[i].empty() ? "the working directory (" + WorkingDirectory() + ")" : places[i];
+  }
+  return text;
+}
+
+std::string CasinoDirOf(const std::string& hostDir) {
+  return JoinPath(WithoutTrailingSeparator(hostDir), "ewcasino");
+}
+
+bool CasinoInstalled(const std::string& hostDir) {
+  return IsFile(ResolvePath(JoinPath(CasinoDirOf(hostDir), kCasinoConfigFile)));
+}
+
+InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output) {
+  CasinoConfig& config = request.config;
+  config.hostDir = WithoutTrailingSeparator(config.hostDir);
+  config.casinoDir = CasinoDirOf(config.hostDir);
+  CheckHostDirectory(config.hostDir);
+  if (request.upgrade && !CasinoInstalled(config.hostDir))
+    throw Failure{std::nullopt, config.hostDir +
+                                    " holds no installed casino (ewcasino/config.dat): install it "
+                                    "with quillby install " +
+                                    config.hostDir};
+  bool madeCasinoDir = false;
+  if (!request.upgrade) {
+    output.step("Creating " + config.casinoDir);
+    madeCasinoDir = MakeCasinoDirectory(config.casinoDir, output);
+  }
+
+  std::vector<PackageCopy> copies;
+  for (PackageCopy& copy : PackageCopies(config)) {
+    const std::string name = copy.file;
+    if (request.upgrade && (copy.kind == FileKind::kOptions || name == "readme.txt")) continue;
+    if (copy.kind == FileKind::kOptions &&
+        IsFile(ResolvePath(JoinPath(config.casinoDir, copy.file)))) {
+      output.step("Keeping your game options (ewcasino.cfg).");
       continue;
+    }
+    copies.push_back(copy);
+  }
+
+  // Every copy under its temporary name first.
+  InstallResult result;
+  result.copies = copies.size();
+  std::vector<std::pair<std::string, std::string>> made;  // temporary, target
+  output.copiesBegin();
+  for (size_t i = 0; i < copies.size(); ++i) {
+    const PackageCopy& copy = copies[i];
+    const std::optional<std::string> source =
+        PackageFile(request.packagePlaces, copy.file, copy.folder);
+    std::string detail;
+    if (!source) {
+      detail = std::string(copy.file) + " not found in " + LookedIn(request.packagePlaces) +
+               ": run quillby where the installation package is";
     } else {
+      const std::string target = ResolvePath(JoinPath(copy.folder, BaseName(*source)));
+      struct stat st;
+      int err = 0;
       const std::string shown =
           source->front() == '/' ? *source : JoinPath(WorkingDirectory(), *source);
-      utility.details.push_back("could not copy " + shown + " to " + copy.destination);
+      if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        detail = "could not copy " + shown + " to " + copy.folder + ": " + target +
+                 " is not a file: move it out of the way";
+      } else if (std::optional<std::string> temp = CopyToTemporary(
+                     *source, target,
+                     copy.kind == FileKind::kProgram ? kProgramFileMode : kOwnerWritableFileMode,
+                     err)) {
+        made.emplace_back(*temp, target);
+      } else {
+        detail = FailureLine("could not copy " + shown + " to " + copy.folder, err);
+      }
     }
-    failed.push_back(std::string(copy.file) + " to " + copy.destination);
+    if (!detail.empty()) {
+      result.failed.push_back(std::string(copy.file) + " to " + copy.folder);
+      result.details.push_back(detail);
+    }
+    output.copied(copy.file, copy.folder, i + 1 == copies.size());
   }
-  return failed;
+  if (!result.failed.empty()) {
+    for (const auto& [temp, target] : made) unlink(temp.c_str());
+    if (madeCasinoDir) rmdir(ResolvePath(config.casinoDir).c_str());
+    return result;
+  }
+  for (const auto& [temp, target] : made) RenameIntoPlace(temp, target);
+  if (request.upgrade) return result;
+
+  AddListEntry(config.hostDir, output);
+  output.step("Creating Config.dat");
+  ReplaceFileExactly(JoinPath(config.casinoDir, kCasinoConfigFile), kOwnerWritableFileMode,
+                     [&config](const std::string& path) { WriteCasinoConfig(path, config); });
+  output.step("Creating Ewcasino.bat");
+  ReplaceFileExactly(JoinPath(config.hostDir, kBatchFile), kOwnerWritableFileMode,
+                     [&config](const std::string& path) {
+                       WriteTextLines(path, {"@echo off", "copy %1 " + config.casinoDir + " >nul",
+                                             "copy player.dat " + config.casinoDir + " >nul",
+                                             "cd " + config.casinoDir, "tarnlip %1",
+                                             "cd " + config.hostDir, "zendel <nul"});
+                     });
+  return result;
 }
+
+bool RemoveListEntry(const std::string& hostDir) {
+  const std::string list = JoinPath(hostDir, kAddOnListFile);
+  const std::vector<std::string> lines = ReadTextLines(list);
+  std::vector<std::string> kept;
+  for (const std::string& line : lines)
+    if (line != kAddOnListCall && line != kEntryName) kept.push_back(line);
+  if (kept.size() == lines.size()) return false;
+  WriteTextLines(JoinPath(hostDir, "uinstll.dat"), kept);
+  WriteTextLines(list, kept);
+  return true;
+}
+
+namespace {
 
 void Install(Utility& utility) {
   Console& console = utility.console;
-  CasinoConfig& config = utility.config;
-  config.hostDir = WithoutTrailingSeparator(config.hostDir);
-  config.casinoDir = JoinPath(config.hostDir, "ewcasino");
   console.WriteLine("");
   console.WriteLine("");
-  console.WriteLine("Creating " + config.casinoDir);
-  MakeDirectory(console, config.casinoDir);
-
-  console.WriteLine("Appending 3rdParty.dat");
-  std::string hostList = JoinPath(config.hostDir, kAddOnListFile);
-  EndUnfinishedLine(hostList);
-  AppendTextLines(hostList, {kAddOnListCall, kEntryName});
-
-  console.WriteLine("Creating Config.dat");
-  WriteCasinoConfig(JoinPath(config.casinoDir, kCasinoConfigFile), config);
-
-  console.WriteLine("Creating Ewcasino.bat");
-  WriteTextLines(JoinPath(config.hostDir, kBatchFile),
-                 {"@echo off", "copy %1 " + config.casinoDir + " >nul",
-                  "copy player.dat " + config.casinoDir + " >nul", "cd " + config.casinoDir,
-                  "tarnlip %1", "cd " + config.hostDir, "zendel <nul"});
-
-  const std::vector<PackageCopy> copies = PackageCopies(config);
-  const std::vector<std::string> failed = CopyFiles(utility, copies);
-  if (chdir(ResolvePath(config.casinoDir).c_str()) != 0) EndWithError(console, ConditionOf(errno));
-  console.WriteLine("");
-  if (!failed.empty()) {
+  InstallRequest request{utility.config, false, PackagePlaces(utility.programDir)};
+  InstallOutput output{[&console](const std::string& line) {
+                         if (!console.AtLineStart()) console.WriteLine("");
+                         console.WriteLine(line);
+                       },
+                       [&console] {
+                         console.Write("Moving Files..");
+                         console.Flush();
+                       },
+                       [&console](const std::string&, const std::string&, bool last) {
+                         if (!last) console.Write("..");
+                         console.Flush();
+                       }};
+  const InstallResult result = InstallCasino(request, output);
+  utility.config = request.config;
+  if (!console.AtLineStart()) console.WriteLine("");
+  if (!result.failed.empty()) {
     // The casino cannot run without every file: no claim of success.
-    for (const std::string& copy : failed) console.WriteLine("Could not copy " + copy);
+    for (const std::string& copy : result.failed) console.WriteLine("Could not copy " + copy);
+    for (const std::string& detail : result.details) {
+      console.WriteLine(detail);
+      utility.details.push_back(detail);
+    }
     console.WriteLine("");
-    console.WriteLine("Installation NOT complete: " + IntText(static_cast<int>(failed.size())) +
-                      " of " + IntText(static_cast<int>(copies.size())) +
-                      " files were not copied.");
+    console.WriteLine(
+        "Installation NOT complete: " + IntText(static_cast<int>(result.failed.size())) + " of " +
+        IntText(static_cast<int>(result.copies)) + " files were not copied.");
+    console.WriteLine("Nothing was changed in " + request.config.hostDir + ".");
     throw UtilityEnd{1};
   }
+  if (chdir(ResolvePath(utility.config.casinoDir).c_str()) != 0)
+    throw Failure{FileCondition::Other, FailureLine(utility.config.casinoDir, errno)};
   console.WriteLine("");
   console.WriteLine("Installation Complete!");
   throw UtilityEnd{0};
@@ -205,17 +428,31 @@ void Install(Utility& utility) {
 
 }  // namespace
 
+// Installing again starts from what the sysop has set up: the names of the
+// casino installed in the form's Wyrm Path, unless typed in this form.
+void StartFromInstalled(Utility& utility, const CasinoConfig& typedOver) {
+  CasinoConfig& config = utility.config;
+  if (config.sysopName != typedOver.sysopName || config.bbsName != typedOver.bbsName) return;
+  if (HasBlanks(config.hostDir) || !CasinoInstalled(config.hostDir)) return;
+  const std::string hostDir = config.hostDir;
+  ReadConfig(utility, ResolvePath(JoinPath(CasinoDirOf(hostDir), kCasinoConfigFile)));
+  config.hostDir = hostDir;
+}
+
 void Installation(Utility& utility) {
-  const std::optional<std::string> config = PackageFile(utility, kCasinoConfigFile);
-  if (!config) {
-    utility.details.push_back("config.dat not found in " + LookedIn(utility));
-    TrapReadFailure(utility.console, ENOENT);
-  }
+  const std::vector<std::string> places = PackagePlaces(utility.programDir);
+  const std::optional<std::string> config = PackageFile(places, kCasinoConfigFile, "");
+  if (!config)
+    throw Failure{FileCondition::Other, "config.dat not found in " + LookedIn(places) +
+                                            ": run quillby where the installation package is"};
   ReadConfig(utility, *config);
+  StartFromInstalled(utility, utility.config);
   const char kSubtitle[] = " - Installation Utility V2.0";
   UtilityHeader(utility.console, kSubtitle);
   for (;;) {
+    const CasinoConfig before = utility.config;
     ConfigForm(utility, " Install Now");
+    if (utility.key == "3") StartFromInstalled(utility, before);
     if (utility.key == "4") {
       if (!RefusedForBlanks(utility, WithoutTrailingSeparator(utility.config.hostDir))) {
         Install(utility);  // ends the utility
@@ -240,30 +477,31 @@ void Removal(Utility& utility) {
     if (IsKey(utility.key, 'U')) break;
     if (IsKey(utility.key, 'A')) return;
   }
+  // Known before the question: from the wrong folder there is nothing to ask.
+  ReadConfig(utility, kCasinoConfigFile);
   console.WriteLine("");
   console.WriteLine("This will remove the casino from your Wyrm Game.");
   console.Write("Are you sure Y/N ? ;");
   utility.key = WaitKey(console);
   if (!IsKey(utility.key, 'Y')) return;
 
-  ReadConfig(utility, kCasinoConfigFile);
   // The host directory stays the working directory for the rest of the run.
-  if (chdir(ResolvePath(utility.config.hostDir).c_str()) != 0)
-    EndWithError(console, ConditionOf(errno));
+  const std::string hostDir = utility.config.hostDir;
+  if (chdir(ResolvePath(hostDir).c_str()) != 0)
+    throw Failure{FileCondition::Other, FailureLine(hostDir, errno)};
   // The package beside the program stands in only for the directory the
   // utility was started in; from the host directory an installation finds
   // what that directory holds, which is normally no config.dat.
   utility.programDir.clear();
-
-  std::vector<std::string> lines;
+  bool removed = false;
   try {
-    lines = ReadTextLines(kAddOnListFile);
+    removed = RemoveListEntry(WorkingDirectory());
   } catch (const FileError& error) {
-    TrapReadFailure(console, error.errnum());
+    throw Failure{FileCondition::Other, FailureLine(error)};
   }
-  std::vector<std::string> kept;
-  for (const std::string& line : lines)
-    if (line != kAddOnListCall && line != kEntryName) kept.push_back(line);
-  WriteTextLines("uinstll.dat", kept);
-  RunCommand("copy uinstll.dat 3rdparty.dat > nul");
+  console.WriteLine("");
+  console.WriteLine(removed ? "Removed the casino from 3rdparty.dat."
+                            : "3rdparty.dat does not list the casino: nothing was changed.");
+  console.Write("Press a key to go back to the menu.");
+  WaitKey(console);
 }

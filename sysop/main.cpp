@@ -1,5 +1,7 @@
-// quillby: the sysop's utility. It installs the casino into the host game,
-// removes it again, and edits config.dat and the game options.
+// quillby: the sysop's utility. Without a command, a menu on the console
+// installs the casino into the host game, removes it again, and edits
+// config.dat and the game options; the commands (sysop/commands.h) do the
+// same for scripts and packages and show the running casino.
 #include <unistd.h>
 
 #include <climits>
@@ -10,6 +12,7 @@
 
 #include "platform/file_error.h"
 #include "platform/program_info.h"
+#include "sysop/commands.h"
 #include "sysop/editors.h"
 #include "sysop/error_trap.h"
 #include "sysop/install.h"
@@ -20,13 +23,39 @@ namespace {
 
 const char kUsage[] =
     "Usage: quillby\n"
+    "       quillby install HOSTDIR [--sysop NAME] [--bbs NAME]\n"
+    "       quillby upgrade HOSTDIR\n"
+    "       quillby remove HOSTDIR [--purge]\n"
+    "       quillby check HOSTDIR [--user NAME]\n"
+    "       quillby who HOSTDIR\n"
+    "       quillby report HOSTDIR [--days N]\n"
+    "       quillby bulletin HOSTDIR FILE\n"
     "       quillby odds [FILE]\n"
-    "The Ember Wyvern Casino sysop utility: a menu on this console to install the\n"
-    "casino into the host game, remove it, and edit config.dat and the game\n"
-    "options (ewcasino.cfg) of the working directory. Installation takes each\n"
-    "file from the working directory, else from this program's directory, else\n"
-    "from ../share/ewcasino/package beside it. quillby odds prints the exact\n"
-    "return of the Draw Poker pay table in FILE (ewcasino.cfg by default).\n";
+    "The Ember Wyvern Casino sysop utility. Without a command: a menu on this\n"
+    "console to install the casino into the host game, remove it, and edit\n"
+    "config.dat and the game options (ewcasino.cfg) of the working directory.\n"
+    "Installation takes each file from the working directory, else from this\n"
+    "program's directory, else from ../share/ewcasino/package beside it.\n"
+    "\n"
+    "The commands print one line per action and their problems on standard\n"
+    "error, and exit 0 or 1; HOSTDIR is the Wyrmhold directory:\n"
+    "  install   install the casino, or install it again keeping config.dat,\n"
+    "            ewcasino.cfg and the players (the names as installed, else\n"
+    "            the package's, unless given)\n"
+    "  upgrade   replace the programs, zendel and the art only\n"
+    "  remove    take the casino out of 3rdparty.dat; --purge also deletes\n"
+    "            the casino directory, ewcasino.bat and zendel (refused while\n"
+    "            a visit is open)\n"
+    "  check     every problem a caller or the sysop would meet, each with its\n"
+    "            remedy; exit 0 only when a caller can play (--user: the\n"
+    "            BBS's user must reach the files)\n"
+    "  who       the characters in the casino now\n"
+    "  report    the visit log per day (last N days, 7 by default), and the\n"
+    "            biggest wins and losses\n"
+    "  bulletin  the high rollers and the day's biggest wins as code page 437\n"
+    "            ANSI in FILE, and as plain ASCII beside it with .asc\n"
+    "  odds      the exact return of the Draw Poker pay table in FILE\n"
+    "            (ewcasino.cfg by default)\n";
 
 // The directory of this program's own file, where installation also looks
 // for the package files.
@@ -79,15 +108,30 @@ int main(int argc, char** argv) {
     std::fputs(err.c_str(), stderr);
     return status;
   }
+  if (argc >= 2 && IsSysopCommand(argv[1]))
+    return RunSysopCommand(std::vector<std::string>(argv + 1, argv + argc), ProgramDir());
+  if (argc >= 2) {
+    std::fprintf(stderr, "quillby: there is no command %s: see quillby --help\n", argv[1]);
+    return 1;
+  }
   Utility utility;
   utility.programDir = ProgramDir();
   int exitCode = 0;
   try {
     try {
-      MainMenu(utility);
-    } catch (const FileError& error) {
-      utility.details.push_back(error.what());
-      EndWithError(utility.console, ConditionOf(error.errnum()));
+      try {
+        MainMenu(utility);
+      } catch (const FileError& error) {
+        throw Failure{ConditionOf(error.errnum()), FailureLine(error)};
+      }
+    } catch (const Failure& failure) {
+      // The message, then what failed, why and what to do, also on stderr.
+      Console& console = utility.console;
+      if (!console.AtLineStart()) console.WriteLine("");
+      if (failure.condition) console.WriteLine(ConditionMessage(*failure.condition));
+      console.WriteLine(failure.detail);
+      utility.details.push_back(failure.detail);
+      exitCode = 1;
     } catch (const std::exception&) {
       EndWithError(utility.console, FileCondition::Other);
     }

@@ -495,3 +495,7 @@ int OddsCommand(const std::vector<std::string>& args, std::string& out, std::str
   out = OddsTable(file, options, DrawPokerOdds(options));
   return 0;
 }
+
+std::string ReturnText(const PokerOdds& odds) {
+  return DecimalText(odds.ReturnTimesTotal(), odds.total, 100, 4) + "%";
+}

@@ -48,3 +48,6 @@ void ForEachDealClass(const std::function<void(std::span<const Card, 5>, int)>& 
 // `quillby odds [FILE]` with the words after "odds": the table on `out`, a
 // refusal on `err`; the exit status.
 int OddsCommand(const std::vector<std::string>& args, std::string& out, std::string& err);
+
+// The table's return to player as a percentage with four decimals ("99.5439%").
+std::string ReturnText(const PokerOdds& odds);

@@ -21,10 +21,12 @@ void ReadConfig(Utility& utility, const std::string& path) {
   try {
     utility.config = ReadCasinoConfig(path);
   } catch (const FileError& error) {
-    utility.details.push_back(error.errnum() == ENOENT
-                                  ? BaseName(path) + " not found in " + DirectoryOf(path)
-                                  : error.what());
-    TrapReadFailure(utility.console, error.errnum());
+    (void)utility;
+    if (error.errnum() == ENOENT)
+      throw Failure{FileCondition::Other,
+                    BaseName(path) + " not found in " + DirectoryOf(path) +
+                        ": start quillby in the casino directory, or install the casino first"};
+    throw Failure{ConditionOf(error.errnum()), FailureLine(error)};
   }
 }
 

@@ -80,8 +80,9 @@ TEST(Bank, DepositScreenAndBooking) {
   EXPECT_EQ(out, BankScreen(" 500", " 20") + kPrompt + transaction + kPrompt);
   EXPECT_EQ(g.player().goldInHand, 0);
   EXPECT_EQ(g.player().goldInBank, 520);
-  // The bank saves nothing itself: the next save point writes the booking.
-  EXPECT_EQ(g.SavedRecord().goldInBank, 0);
+  // The booking is saved before "Done!": a hang-up after it keeps it.
+  EXPECT_EQ(g.SavedRecord().goldInHand, 0);
+  EXPECT_EQ(g.SavedRecord().goldInBank, 520);
 }
 
 TEST(Bank, BookingRules) {
@@ -121,6 +122,9 @@ TEST(Bank, BookingRules) {
     const std::string tail = out.substr(out.find("  AMOUNT:"));
     const bool done = tail.find("  Done!\r\n\r\n") != std::string::npos;
     EXPECT_EQ(done, c.done) << c.name;
+    // What is booked is saved; nothing is saved when nothing is booked.
+    EXPECT_EQ(g.SavedRecord().goldInHand, c.done ? c.handAfter : 0) << c.name;
+    EXPECT_EQ(g.SavedRecord().goldInBank, c.done ? c.bankAfter : 0) << c.name;
     if (!c.done) {
       // Only a blank line stands between the entry and the prompt.
       EXPECT_NE(tail.find(c.amount + "\x1b[0m\x1b[32m\r\n\r\n  The Bank "), std::string::npos)

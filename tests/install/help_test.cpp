@@ -30,6 +30,8 @@ TEST(Programs, HelpAndVersionGoToStandardOutputBeforeAnythingElse) {
     ASSERT_GE(help.out.size(), options.size());
     EXPECT_EQ(help.out.substr(help.out.size() - options.size()), options);
     EXPECT_EQ(help.err, "");
+    // An installed tree has the man pages, not the source tree's docs/.
+    EXPECT_EQ(help.out.find("docs/"), std::string::npos) << help.out;
 
     ProgramResult version = RunProgram(program, {"--version"}, dir.path(), "q");
     EXPECT_EQ(version.exitCode, 0);

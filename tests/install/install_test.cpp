@@ -1,5 +1,6 @@
-// cmake --install into a temporary prefix: the programs in bin/, the package
-// files in share/ewcasino/package, and the casino installed from that tree
+// cmake --install into a temporary prefix: the programs in games/, the
+// package files in share/ewcasino/package, the man pages and the
+// documentation, and the casino installed from that tree
 // into a demo host game, with a visit played through it.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,13 +30,19 @@ class InstalledTree : public ::testing::Test {
 
   TempDir root;
   std::string prefix = root / "usr";
-  std::string bin = prefix + "/bin";
+  std::string bin = prefix + "/games";
   std::string package = prefix + "/share/ewcasino/package";
 };
 
 TEST_F(InstalledTree, HoldsTheProgramsAndThePackageFiles) {
-  EXPECT_EQ(DirectoryEntries(prefix), (std::set<std::string>{"bin", "share"}));
-  EXPECT_EQ(DirectoryEntries(prefix + "/share"), std::set<std::string>{"ewcasino"});
+  // Nothing outside the prefix: the systemd units and the logrotate file
+  // are the Debian package's alone.
+  EXPECT_EQ(DirectoryEntries(prefix), (std::set<std::string>{"games", "share"}));
+  EXPECT_EQ(DirectoryEntries(prefix + "/share"), (std::set<std::string>{"doc", "ewcasino", "man"}));
+  EXPECT_EQ(DirectoryEntries(prefix + "/share/man/man6"),
+            (std::set<std::string>{"pelvan.6.gz", "tarnlip.6.gz", "vexmoor.6.gz", "wyrmhold.6.gz",
+                                   "zendel.6.gz"}));
+  EXPECT_EQ(DirectoryEntries(prefix + "/share/man/man8"), std::set<std::string>{"quillby.8.gz"});
   EXPECT_EQ(DirectoryEntries(bin), kPrograms);
   for (const std::string& program : kPrograms) {
     EXPECT_EQ(ReadFileBytes(bin + "/" + program), ReadFileBytes(BinDir() + "/" + program))
@@ -50,7 +57,7 @@ TEST_F(InstalledTree, HoldsTheProgramsAndThePackageFiles) {
 }
 
 // The sysop runs the installed quillby from anywhere: it takes config.dat and
-// the data files from share/ewcasino/package and the programs from bin/.
+// the data files from share/ewcasino/package and the programs from games/.
 TEST_F(InstalledTree, InstallsTheCasinoAndAVisitPlaysThroughIt) {
   const std::string host = root / "wyrm";
   const std::string casino = host + "/ewcasino";
@@ -83,6 +90,33 @@ TEST_F(InstalledTree, InstallsTheCasinoAndAVisitPlaysThroughIt) {
   HostPlayerRecord morgana(players.Read(1));
   EXPECT_EQ(morgana.goldInHand(), 20000);
   EXPECT_EQ(morgana.goldInBank(), 125000);
+}
+
+// As a Debian package's maintainer scripts run the installed quillby: from
+// the root folder, with the names given, and purged at the end.
+TEST_F(InstalledTree, InstallsAndPurgesByCommandAsAPackageDoes) {
+  const std::string host = root / "wyrm";
+  const std::string casino = host + "/ewcasino";
+  ASSERT_EQ(RunProgram(bin + "/wyrmhold", {"--setup", host}, root.path()).exitCode, 0);
+  const std::string list = ReadFileBytes(host + "/3rdparty.dat");
+  ProgramResult install =
+      RunProgram(bin + "/quillby", {"install", host, "--sysop", "Ann", "--bbs", "Dragon"}, "/");
+  ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  EXPECT_EQ(install.err, "");
+  for (const char* program : {"vexmoor", "tarnlip", "pelvan", "quillby"})
+    EXPECT_EQ(ReadFileBytes(casino + "/" + program), ReadFileBytes(bin + "/" + program)) << program;
+  for (const char* file : {"embrcas.ans", "ewcasino.cfg", "readme.txt"})
+    EXPECT_EQ(ReadFileBytes(casino + "/" + file), ReadFileBytes(package + "/" + file)) << file;
+  EXPECT_EQ(ReadFileBytes(casino + "/config.dat").substr(0, 13), "Ann\r\nDragon\r\n");
+  ProgramResult check = RunProgram(bin + "/quillby", {"check", host}, "/", "", 60000);
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+
+  ProgramResult purge = RunProgram(bin + "/quillby", {"remove", host, "--purge"}, "/");
+  EXPECT_EQ(purge.exitCode, 0) << purge.err;
+  EXPECT_FALSE(PathExists(casino));
+  EXPECT_FALSE(PathExists(host + "/ewcasino.bat"));
+  EXPECT_FALSE(PathExists(host + "/zendel"));
+  EXPECT_EQ(ReadFileBytes(host + "/3rdparty.dat"), list);
 }
 
 }  // namespace

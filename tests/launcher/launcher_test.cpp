@@ -115,13 +115,15 @@ class SettleVisitTest : public ::testing::Test {
     state.hostDir = hostDir;
     state.hostPlayerNumber = 2;
     state.recordNumber = 3;
+    // The host's player.dat, with player 2 holding what the casino starts from.
+    WriteFileBytes(hostDir + "/player.dat", std::string(3 * host_player_layout::kSize, '\x11'));
+    SetHostGold(kHostBefore);
   }
 
-  // The host's player.dat, with player 2 holding `gold`, and the real bridge.
+  // The real bridge, with player 2 holding `gold`.
   void InstallBridge(const HostGold& gold = kHostBefore) {
     WriteFileBytes(casinoDir + "/pelvan", ReadFileBytes(BinDir() + "/pelvan"));
     ASSERT_EQ(chmod((casinoDir + "/pelvan").c_str(), 0755), 0);
-    WriteFileBytes(hostDir + "/player.dat", std::string(3 * host_player_layout::kSize, '\x11'));
     SetHostGold(gold);
   }
 
@@ -211,7 +213,7 @@ class SettleVisitTest : public ::testing::Test {
 
 const std::string kSettledLine =
     "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended left gold 1000+7 -> 1200+-5 net "
-    "-1500\r\n";
+    "188\r\n";
 
 // The gold goes back before anything records the visit's result: when the
 // bridge runs, dayNet is not folded and no news is posted yet.
@@ -303,17 +305,17 @@ TEST_F(SettleVisitTest, ABridgeFailureIsFinishedByTheNextVisit) {
   EXPECT_TRUE(PathExists(casinoDir + "/wyrmtmp.1"));
   const std::string failedLine =
       "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended error gold 1000+7 -> 1200+-5 net "
-      "-1500\r\n";
+      "188\r\n";
   EXPECT_EQ(Log(), failedLine);
 
-  // The next visit, on node 4: it looks at the host record first, as a bridge
-  // may have run, and finds the gold of before the visit there.
+  // The failed run changed nothing, so the send is taken back: the next
+  // visit, on node 4, applies the change to the host's gold as it is then.
+  EXPECT_FALSE(journal->sending);
   commands.clear();
   state.nodeNumber = 4;
   EXPECT_EQ(FinishEarlierVisit(state, Running(), clock), SettleResult::kSettled);
-  ASSERT_EQ(commands.size(), 2u);
-  EXPECT_EQ(commands[0], "Pelvan Read 2 temp.4 " + hostDir + "/player.dat");
-  EXPECT_EQ(commands[1], "Pelvan Write 2 temp.4 " + hostDir + "/player.dat");
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0], "Pelvan Write 2 temp.4 " + hostDir + "/player.dat");
   EXPECT_EQ(HostGoldNow(), (HostGold{1200, -5, -9}));
   EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), Folded());
   EXPECT_EQ(ReadFileBytes(hostDir + "/lognow.txt"),
@@ -354,7 +356,7 @@ TEST_F(SettleVisitTest, ANewsLogThatCannotBeWrittenLeavesOnlyTheNewsOwed) {
   EXPECT_FALSE(PathExists(casinoDir + "/settle.3"));
   EXPECT_EQ(Log(),
             "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended error gold 1000+7 -> "
-            "1200+-5 net -1500\r\n");
+            "1200+-5 net 188\r\n");
 }
 
 // Where a launcher can be stopped while settling, and what the files then
@@ -382,7 +384,7 @@ TEST_F(SettleVisitTest, EveryStopWhileSettlingIsFinishedOnce) {
   const std::string earlierLine = kSettledLine;
   const std::string resumedLine =
       "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended error gold 1000+7 -> 1200+-5 net "
-      "-1500\r\n";
+      "188\r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.point);
     commands.clear();
@@ -393,6 +395,7 @@ TEST_F(SettleVisitTest, EveryStopWhileSettlingIsFinishedOnce) {
     journal.stage = SettlementJournal::Stage::kSettling;
     journal.saved = Saved();
     journal.hostBefore = kHostBefore;
+    journal.sending = HostSend{kHostBefore, HostGoldOf(Saved())};
     journal.newsOffset = static_cast<int64_t>(kOldNews.size());
     journal.goldBack = c.noted[0];
     journal.dayNetFolded = c.noted[1];
@@ -407,9 +410,9 @@ TEST_F(SettleVisitTest, EveryStopWhileSettlingIsFinishedOnce) {
     // Another node's visit and a refusal with the same figures are logged meanwhile.
     AppendTextLines("ewcasino.log",
                     {"2024-05-06 12:34:56 node 2 player 2 \"`@Morgana\" ended left gold 1000+7 -> "
-                     "1200+-5 net -1500",
+                     "1200+-5 net 188",
                      "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended busy gold 1000+7 -> "
-                     "1200+-5 net -1500"});
+                     "1200+-5 net 188"});
     const std::string othersLines = ReadFileBytes("ewcasino.log").substr(earlierLine.size());
     if (c.happened[3]) WriteFileBytes("ewcasino.log", earlierLine + kSettledLine + othersLines);
 
@@ -446,20 +449,39 @@ TEST_F(SettleVisitTest, AnOpenJournalIsSettledFromTheCasinosLastSave) {
   // The visit's own node and the host's gold the casino read there.
   EXPECT_EQ(Log(),
             "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended error gold 1000+7 -> 1200+-5 "
-            "net -1500\r\n");
+            "net 188\r\n");
   // The host's drop file is this visit's now; the earlier one's is not redone.
   EXPECT_EQ(ReadFileBytes(hostDir + "/INFO.1"), Crlf(InfoLines()));
 }
 
-// The host record holds neither the settled gold nor that of before the
-// visit: the host game has moved the gold on since, and keeps it.
-TEST_F(SettleVisitTest, HostGoldMovedOnSinceIsLeftAsTheHostHasIt) {
-  InstallBridge(HostGold{5555, 7, -9});
+// The gold goes back by difference. A visit cut short before its gold went
+// back, then the host gives the character 7777: the next visit keeps the
+// 7777 and adds the visit's change (+200 in hand, -12 in bank). Once the
+// send is noted, a host record holding neither what the send found nor
+// what it wrote has moved on since the bridge wrote, and is left as it is.
+TEST_F(SettleVisitTest, TheGoldGoesBackByDifference) {
+  InstallBridge();
   PrepareVisit(InfoLines(), Saved());
+  SetHostGold(HostGold{7777, 7, 3});
+  EXPECT_EQ(FinishEarlierVisit(state, Running(), clock), SettleResult::kSettled);
+  EXPECT_EQ(HostGoldNow(), (HostGold{7977, -5, 3}));
+  EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), Folded());
+  // The log's figures are the host's, before and after the settlement.
+  EXPECT_EQ(Log(),
+            "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended error gold 7777+7 -> "
+            "7977+-5 net 188\r\n");
+
+  commands.clear();
+  PrepareVisit(InfoLines(), Saved());
+  SettlementJournal journal = *ReadJournal(3);
+  journal.stage = SettlementJournal::Stage::kSettling;
+  journal.saved = Saved();
+  journal.sending = HostSend{kHostBefore, HostGoldOf(Saved())};
+  WriteJournal(3, journal);
+  SetHostGold(HostGold{5555, 7, -9});
   EXPECT_EQ(FinishEarlierVisit(state, Running(), clock), SettleResult::kSettled);
   EXPECT_EQ(HostGoldNow(), (HostGold{5555, 7, -9}));
-  ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0].rfind("Pelvan Read", 0), 0u);
+  EXPECT_TRUE(commands.empty());
   EXPECT_EQ(CasinoPlayerFile("casino.ply").Read(3), Folded());
 }
 
@@ -702,7 +724,7 @@ TEST_F(LauncherRunTest, EachWayAVisitEndsIsLogged) {
     StandInCasino(c.casinoStatus);
     EXPECT_EQ(Run(), c.end);
     EXPECT_EQ(Log(), "2024-05-06 12:34:56 node 1 player 2 \"`@Morgana\" ended " +
-                         std::string(c.how) + " gold 1000+7 -> 1200+-5 net -1500\r\n");
+                         std::string(c.how) + " gold 1000+7 -> 1200+-5 net 188\r\n");
     EXPECT_EQ(HostGoldNow(), HostGoldOf(Saved()));
   }
 }

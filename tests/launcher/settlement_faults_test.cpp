@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "launcher/launcher.h"
+#include "launcher/settlement_journal.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
@@ -126,6 +128,15 @@ class SettlementFaultTest : public ::testing::Test {
     info[2] = "2";
     WriteTextLines(casino + "/INFO.2", info);
     return RunProgram(casino + "/tarnlip", {"INFO.2"}, casino, "", 10000);
+  }
+
+  // The host game gives the caller `hand` gold in hand, as its own play would.
+  void SetHostHand(int32_t hand) {
+    RecordFile players(host + "/player.dat", host_player_layout::kSize);
+    HostPlayerRecord record(players.Read(kPlayer));
+    record.setGoldInHand(hand);
+    players.Write(kPlayer, record.bytes());
+    playersBefore = ReadFileBytes(host + "/player.dat");
   }
 
   // The host's gold, bank and kept value of the caller after the visits; every
@@ -377,6 +388,110 @@ TEST_F(SettlementFaultTest, EverythingKilledMidGameIsSettledByTheNextVisit) {
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{LogLine(1, "error", HostStart(), *saved, saved->sessionNet),
                                       LogLine(1, "left", *saved, *saved, 0)}));
+}
+
+// A 0-byte journal (the launcher killed, or the disk full, between creating
+// it and writing it) or one cut in its first copy: the casino never ran
+// under it, so it owes nothing; it goes and the visit plays.
+TEST_F(SettlementFaultTest, AJournalWithNoWholeCopyOwesNothing) {
+  SettlementJournal open;
+  open.nodeNumber = 1;
+  open.hostPlayerNumber = kPlayer;
+  open.gameAlias = kAlias;
+  open.before = open.left = Record();
+  const std::string copy = Crlf(JournalLines(open));
+  for (const std::string& journal :
+       {std::string(), copy.substr(0, 30), copy.substr(0, 300), copy.substr(0, copy.size() - 1)}) {
+    SCOPED_TRACE(journal.size());
+    Fresh();
+    WriteFileBytes(casino + "/settle.2", journal);
+    ProgramResult r = Visit(Steps({kToFloor, {{"Your Command", "Q"}, {"Your choice: ", "q"}}}));
+    ASSERT_FALSE(r.timedOut) << r.out << r.err;
+    EXPECT_EQ(r.out.find("please tell the sysop"), std::string::npos) << r.out;
+    EXPECT_FALSE(PathExists(casino + "/settle.2"));
+    const CasinoPlayer saved = Record();
+    ExpectSettledOnce(saved);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{LogLine(1, "left", HostStart(), saved, 0)}));
+  }
+}
+
+// A deposit the caller was told "Done!", then the line drops: the booking
+// stands in the host's record.
+TEST_F(SettlementFaultTest, AHangUpAfterADepositKeepsIt) {
+  ProgramResult r = Visit(
+      Steps({kToFloor,
+             {{"Your Command", "V"}, {"Your command", "D"}, {"AMOUNT:", "100\r"}, {"Done!", ""}}}));
+  ASSERT_FALSE(r.timedOut) << r.out << r.err;
+  CasinoPlayer deposited = HostStart();
+  deposited.goldInHand -= 100;
+  deposited.goldInBank += 100;
+  deposited.passThrough = Record().passThrough;
+  ExpectHostHolds(deposited);
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{LogLine(1, "carrier", HostStart(), deposited, 0)}));
+}
+
+// A visit that buys a lottery ticket: its line's net is the gold's change,
+// the ticket and any prize with the tables' result.
+TEST_F(SettlementFaultTest, ALotteryVisitLogsTheGoldsChange) {
+  ProgramResult r = Visit(Steps({kToFloor,
+                                 {{"Your Command", "L"},
+                                  {"Would You like to play? Y/N ;", "Y"},
+                                  {"Pick your six numbers", "1\r2\r3\r4\r5\r6\r"},
+                                  {"Press A Key", " "},
+                                  {"Your Command", "Q"},
+                                  {"Your choice: ", "q"}}}));
+  ASSERT_FALSE(r.timedOut) << r.out << r.err;
+  const CasinoPlayer saved = Record();
+  ASSERT_EQ(saved.lotteryPlayed, 1);
+  const int32_t change = saved.goldInHand + saved.goldInBank - 145000;
+  EXPECT_EQ(change, saved.sessionNet - 10 + saved.lotteryWon);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{LogLine(1, "left", HostStart(), saved, change)}));
+}
+
+// A visit cut short (everything killed mid game), then the host game gives
+// the character 7777: the next visit keeps the 7777 and adds the visit's
+// change. With a 100 MB visit log from before, the resumed settlement reads
+// only what follows its recorded offset: its memory stays that of a visit.
+TEST_F(SettlementFaultTest, ACutVisitThenTheHostsGoldIsSettledByDifference) {
+  constexpr size_t kLogSize = 100u << 20;
+  const std::string earlierLine =
+      "2024-05-06 12:34:56 node 3 player 9 \"Someone Else\" ended left gold 1+2 -> 3+4 net 4\r\n";
+  std::string log;
+  log.reserve(kLogSize + earlierLine.size());
+  while (log.size() < kLogSize) log += earlierLine;
+  WriteFileBytes(casino + "/ewcasino.log", log);
+  const size_t logSize = log.size();
+  std::string().swap(log);  // a program started by fork would count it as its own
+
+  std::optional<CasinoPlayer> saved;
+  ProgramResult r =
+      Visit(Steps({kToFloor, {{"Your Command", "BB10\rSL"}, {kBackAtTheFloor, "", [&](pid_t group) {
+                                                               saved = Record();
+                                                               kill(-group, SIGKILL);
+                                                             }}}}));
+  ASSERT_TRUE(saved);
+  WaitUntilRecordFree();
+  SetHostHand(7777);
+
+  r = Visit(Steps({kToFloor, {{"Your Command", "Q"}, {"Your choice: ", "q"}}}));
+  ASSERT_FALSE(r.timedOut) << r.out << r.err;
+  CasinoPlayer settled = *saved;
+  settled.goldInHand = 7777 + (saved->goldInHand - HostStart().goldInHand);
+  ExpectHostHolds(settled);
+  EXPECT_EQ(Record().dayNet, 100 + saved->sessionNet);
+  EXPECT_FALSE(PathExists(casino + "/settle.2"));
+  CasinoPlayer found = HostStart();
+  found.goldInHand = 7777;
+  const std::vector<std::string> lines = ReadTextLinesFrom(casino + "/ewcasino.log", logSize);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(20), LogLine(1, "error", found, settled, settled.goldInHand - 7777));
+
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "kB at most in any program of the visits";
+  RecordProperty("largest_program_kb", static_cast<int>(usage.ru_maxrss));
+  RecordProperty("resumed_visit_ms", static_cast<int>(r.elapsedMs));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ SettlementJournal Settling() {
   j.saved.goldInHand = -2;
   j.saved.sessionNet = -1500;
   j.hostBefore = HostGold{1000, -7, -9};
+  j.sending = HostSend{HostGold{1200, 0, -9}, HostGold{-2, 0, 5}};
   j.logOffset = 70000;
   j.newsOffset = 4096;
   j.goldBack = true;
@@ -53,7 +54,7 @@ std::string RecordHex(const std::string& name, int32_t hand, int32_t sessionNet)
 TEST(SettlementJournal, HasTheDocumentedForm) {
   EXPECT_EQ(JournalName(3), "settle.3");
   EXPECT_EQ(JournalLines(Settling()), (std::vector<std::string>{
-                                          "EWCASINO SETTLEMENT 1",
+                                          "EWCASINO SETTLEMENT 2",
                                           "stage settling",
                                           "node 12",
                                           "player 2",
@@ -61,8 +62,9 @@ TEST(SettlementJournal, HasTheDocumentedForm) {
                                           "before " + RecordHex("`@Morgana      ", 0, 0),
                                           "left " + RecordHex("`@Morgana      ", 0, 1),
                                           "log 70000",
-                                          "saved " + RecordHex("`@Morgana      ", -2, -1500),
                                           "host 1000 -7 -9",
+                                          "saved " + RecordHex("`@Morgana      ", -2, -1500),
+                                          "send 1200 0 -9 -2 0 5",
                                           "news 4096",
                                           "done gold news",
                                       }));
@@ -70,21 +72,25 @@ TEST(SettlementJournal, HasTheDocumentedForm) {
   SettlementJournal open = Settling();
   open.stage = SettlementJournal::Stage::kOpen;
   std::vector<std::string> lines = JournalLines(open);
-  EXPECT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[1], "stage open");
-  EXPECT_EQ(lines[7], "log 70000");
+  EXPECT_EQ(lines[8], "host 1000 -7 -9");
+  open.stage = SettlementJournal::Stage::kSettling;
+  open.sending.reset();
+  EXPECT_EQ(JournalLines(open)[10], "send none");
 }
 
 TEST(SettlementJournal, ReadsBackWhatItWrites) {
   SettlementJournal open;
   open.nodeNumber = 1;
   open.hostPlayerNumber = 0;
-  SettlementJournal unknownHost = Settling();
-  unknownHost.hostBefore.reset();
-  unknownHost.goldBack = unknownHost.newsPosted = false;
+  open.hostBefore = HostGold{-2147483647 - 1, 2147483647, -32768};
+  SettlementJournal notSent = Settling();
+  notSent.sending.reset();
+  notSent.goldBack = notSent.newsPosted = false;
   SettlementJournal allDone = Settling();
   allDone.dayNetFolded = allDone.logged = true;
-  for (const SettlementJournal& j : {open, Settling(), unknownHost, allDone}) {
+  for (const SettlementJournal& j : {open, Settling(), notSent, allDone}) {
     std::optional<SettlementJournal> back = ParseJournal(JournalLines(j));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, j);
@@ -97,7 +103,7 @@ TEST(SettlementJournal, RefusesAnyOtherForm) {
     size_t line;
     std::string text;  // what the line holds instead; "-" drops it
   } cases[] = {
-      {0, "EWCASINO SETTLEMENT 2"},
+      {0, "EWCASINO SETTLEMENT 1"},
       {1, "stage done"},
       {1, "stage open"},
       {2, "node x"},
@@ -110,16 +116,20 @@ TEST(SettlementJournal, RefusesAnyOtherForm) {
       {7, "log -1"},
       {7, "log"},
       {7, "news 4096"},
-      {8, "saved " + std::string(120, '0')},
-      {9, "host 1 2"},
-      {9, "host 1 2 40000"},
-      {9, "host 1 2 x"},
-      {10, "news -1"},
-      {10, "news"},
-      {11, "done gold gold"},
-      {11, "done paid"},
-      {11, "-"},
-      {12, "extra"},
+      {8, "host 1 2"},
+      {8, "host 1 2 40000"},
+      {8, "host 1 2 x"},
+      {8, "host unknown"},
+      {9, "saved " + std::string(120, '0')},
+      {10, "send 1 2 3 4 5"},
+      {10, "send 1 2 3 4 5 x"},
+      {10, "send"},
+      {11, "news -1"},
+      {11, "news"},
+      {12, "done gold gold"},
+      {12, "done paid"},
+      {12, "-"},
+      {13, "extra"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -137,9 +147,10 @@ TEST(SettlementJournal, RefusesAnyOtherForm) {
 }
 
 // Each change is appended whole, and the journal is the file's last whole
-// copy: one cut short anywhere (the launcher killed while writing it) leaves
-// the copy before it. A file of anything else is reported, never taken for
-// no journal.
+// copy: one cut short anywhere (the launcher killed while writing it, a
+// power cut before it was on the disk) leaves the copy before it. A file
+// with no whole copy at all owes nothing; a file of anything else is
+// reported, never taken for no journal.
 TEST(SettlementJournal, IsTheFilesLastWholeCopy) {
   TempDir dir;
   ScopedWorkingDirectory inDir(dir.path());
@@ -149,7 +160,7 @@ TEST(SettlementJournal, IsTheFilesLastWholeCopy) {
   open.hostPlayerNumber = 2;
   open.before = Settling().before;
   open.left = Settling().left;
-  WriteJournal(3, open);
+  CreateJournal(3, open);
   EXPECT_EQ(ReadJournal(3), open);
   // The longest alias a drop file can give comes back as it was.
   SettlementJournal longAlias = Settling();
@@ -170,14 +181,25 @@ TEST(SettlementJournal, IsTheFilesLastWholeCopy) {
   WriteFileBytes(dir / "settle.3", written + next);
   EXPECT_EQ(ReadJournal(3), later);
 
+  // The first copy cut anywhere, even before its first byte: no journal.
   const std::string openCopy = Crlf(JournalLines(open));
+  for (size_t cut = 0; cut < openCopy.size(); ++cut) {
+    const std::string bytes = openCopy.substr(0, cut);
+    EXPECT_TRUE(HoldsNoWholeCopy(bytes)) << cut;
+    WriteFileBytes(dir / "settle.3", bytes);
+    ASSERT_FALSE(ReadJournal(3)) << cut;
+  }
+  EXPECT_FALSE(HoldsNoWholeCopy(openCopy));
+
   for (const std::string& bytes : {
-           std::string("EWCASINO SETTLEMENT 1\r\n"),
-           openCopy.substr(0, openCopy.size() - 1),  // the only copy, cut short
+           std::string("EWCASINO SETTLEMENT 1\r\n"),  // the journal of an older launcher
+           std::string("EWCASINO SETTLEMENT 1\r\nstage open\r\nnode 1\r\n"),
            "garbage\r\n" + written,
-           openCopy + "EWCASINO SETTLEMENT 1\r\nstage done\r\n" + next,  // one before the last
+           std::string("garbage"),
+           openCopy + "EWCASINO SETTLEMENT 2\r\nstage done\r\n" + next,  // one before the last
            written + next + "garbage\r\n",
        }) {
+    EXPECT_FALSE(HoldsNoWholeCopy(bytes)) << bytes.substr(0, 60);
     WriteFileBytes(dir / "settle.3", bytes);
     EXPECT_THROW(ReadJournal(3), FileError) << bytes.substr(0, 60);
   }

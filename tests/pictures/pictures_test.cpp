@@ -1,4 +1,4 @@
-// scripts/make_pictures.sh makes the README's four pictures as valid PNG files.
+// scripts/make_pictures.sh makes the README's five pictures as valid PNG files.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -73,7 +73,7 @@ Png ReadPng(const std::string& bytes) {
   return png;
 }
 
-TEST(Pictures, TheScriptMakesFourValidPngs) {
+TEST(Pictures, TheScriptMakesFiveValidPngs) {
   if (access("/usr/bin/ansilove", X_OK) != 0) GTEST_SKIP() << "ansilove is not installed";
   TempDir out;
   ProgramResult r =
@@ -81,17 +81,17 @@ TEST(Pictures, TheScriptMakesFourValidPngs) {
                  out.path(), "", 60000);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   std::set<std::string> distinct;
-  for (const char* name : {"entrance", "floor", "blackjack", "poker"}) {
+  for (const char* name : {"entrance", "floor", "blackjack", "poker", "bulletin"}) {
     const std::string bytes = ReadFileBytes(out / (std::string(name) + ".png"));
     const Png png = ReadPng(bytes);
     EXPECT_TRUE(png.valid) << name << ": " << png.problem;
     // 80 columns of the 8-pixel code page 437 font, rows of 16 pixels.
     EXPECT_EQ(png.width, 640u) << name;
     EXPECT_EQ(png.height % 16, 0u) << name;
-    EXPECT_GE(png.height, 16u * 15) << name;
+    EXPECT_GE(png.height, 16u * 11) << name;
     distinct.insert(bytes);
   }
-  EXPECT_EQ(distinct.size(), 4u);
+  EXPECT_EQ(distinct.size(), 5u);
 }
 
 }  // namespace

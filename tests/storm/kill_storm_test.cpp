@@ -21,10 +21,11 @@
 //   dayNet (the tables' net of every settled visit) + the lottery prize - the
 //   ticket: a visit settled twice, or whose gold and day total went apart,
 //   breaks it.
-// - No visit settled twice: the visit log's nets of a character add up to its
-//   dayNet, its news lines are those nets in order, it has no more lines
-//   than the host ran the casino for it, a clean visit's among them, and its
-//   busy lines are the visits the lock refused.
+// - No visit settled twice: the visit log's nets of a character (each the
+//   gold's change) add up to what the games account for, its news lines add
+//   up to its dayNet with no more of them than settled visits, it has no
+//   more lines than the host ran the casino for it, a clean visit's among
+//   them, and its busy lines are the visits the lock refused.
 // - Whole records: CASINO.PLY a multiple of 61 bytes, the casino's copy of
 //   player.dat of 236, every news line one of the launcher's forms.
 // - No settlement journal left, and no stray program: none in the test's
@@ -46,6 +47,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -397,8 +399,8 @@ class KillStorm : public ::testing::Test {
     } else {
       if (journal->stage == SettlementJournal::Stage::kSettling) {
         owed = Gold{journal->saved.goldInHand, journal->saved.goldInBank};
-        if (const std::optional<HostGold>& before = journal->hostBefore) {
-          const Gold began{before->goldInHand, before->goldInBank};
+        {
+          const Gold began{journal->hostBefore.goldInHand, journal->hostBefore.goldInBank};
           if (!known(began) && began != c.journalBegan)
             Finding(who + "the journal says the visit began with " + Text(began) +
                     ", which the host did not hold");
@@ -422,17 +424,15 @@ class KillStorm : public ::testing::Test {
       if (journal->stage == SettlementJournal::Stage::kSettling) {
         snapshot += ", saved " + Text({journal->saved.goldInHand, journal->saved.goldInBank}) +
                     ", host before " +
-                    (journal->hostBefore
-                         ? Text({journal->hostBefore->goldInHand, journal->hostBefore->goldInBank})
-                         : std::string("unknown")) +
+                    Text({journal->hostBefore.goldInHand, journal->hostBefore.goldInBank}) +
                     ", done" + (journal->goldBack ? " gold" : "") +
                     (journal->dayNetFolded ? " daynet" : "") + (journal->newsPosted ? " news" : "");
       }
     }
     c.history.push_back(snapshot);
     c.journalBegan.reset();
-    if (journal && journal->hostBefore)
-      c.journalBegan = Gold{journal->hostBefore->goldInHand, journal->hostBefore->goldInBank};
+    if (journal)
+      c.journalBegan = Gold{journal->hostBefore.goldInHand, journal->hostBefore.goldInBank};
     c.settled = host;
     c.owed = owed && *owed != host ? owed : std::nullopt;
     c.ledgerKnown = true;
@@ -763,7 +763,6 @@ class KillStorm : public ::testing::Test {
 
       int64_t net = 0;
       int busy = 0, settled = 0;
-      std::vector<int64_t> nets;
       std::map<int, int> leftByNode;
       std::optional<Gold> last;
       for (const VisitLogLine& line : logOf[c.player]) {
@@ -773,16 +772,18 @@ class KillStorm : public ::testing::Test {
         }
         ++settled;
         net += line.net;
-        if (line.net != 0) nets.push_back(line.net);
         if (line.ended == "left") ++leftByNode[line.node];
         last = line.after;
       }
-      if (net != record.dayNet)
-        Finding(who + "the visit log's nets add up to " + IntText(net) + ", dayNet is " +
+      if (net != games)
+        Finding(who + "the visit log's nets add up to " + IntText(net) + ", the games to " +
+                IntText(games));
+      const std::vector<int64_t>& news = newsOf[c.alias];
+      const int64_t newsTotal = std::accumulate(news.begin(), news.end(), int64_t{0});
+      if (newsTotal != record.dayNet || news.size() > static_cast<size_t>(settled))
+        Finding(who + IntText(static_cast<int64_t>(news.size())) + " news lines of " +
+                IntText(newsTotal) + " for " + IntText(settled) + " visits, dayNet " +
                 IntText(record.dayNet));
-      if (newsOf[c.alias] != nets)
-        Finding(who + IntText(static_cast<int64_t>(newsOf[c.alias].size())) + " news lines for " +
-                IntText(static_cast<int64_t>(nets.size())) + " visits that won or lost");
       for (int64_t prize : lotteryOf[c.alias]) {
         if (prize != record.lotteryWon)
           Finding(who + "a lottery line of " + IntText(prize) + ", the prize was " +

@@ -2,12 +2,15 @@
 // temporary directories holding a package, a host game directory and the
 // casino's files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +77,7 @@ struct PackageFixture {
   PackageFixture() {
     mkdir(package.c_str(), 0755);
     mkdir(host.c_str(), 0755);
+    WriteFileBytes(host + "/player.dat", std::string(236, '\0'));
     for (const char* program : {"vexmoor", "pelvan", "quillby", "tarnlip", "zendel"}) {
       WriteFileBytes(package + "/" + program, std::string("#!/bin/sh\n# ") + program + "\n");
       chmod((package + "/" + program).c_str(), 0755);
@@ -125,9 +129,8 @@ TEST(QuillbyInstall, InstallsIntoTheHostDirectory) {
       "\r\nYour Command ;" + "\x1b[6;19H" + std::string(50, ' ') + "\r\n\x1b[6;19H" + f.host +
       "\r\n\x1b[4;1H" + form + Item("3", " Wyrm Path     " + f.host) + Item("4", " Install Now") +
       Item("5", " Cancel") + "\r\nYour Command ;" + "\r\n\r\nCreating " + f.casino +
-      "\r\nAppending 3rdParty.dat\r\nCreating Config.dat\r\n"
-      "Creating Ewcasino.bat\r\nMoving Files................"
-      "\r\n\r\nInstallation Complete!\r\n\x1b[0m";
+      "\r\nMoving Files................\r\nAppending 3rdParty.dat\r\nCreating Config.dat\r\n"
+      "Creating Ewcasino.bat\r\n\r\nInstallation Complete!\r\n\x1b[0m";
   EXPECT_EQ(r.out, expected);
 
   struct stat st;
@@ -151,17 +154,35 @@ TEST(QuillbyInstall, InstallsIntoTheHostDirectory) {
     EXPECT_EQ(ReadFileBytes(f.casino + "/" + file), ReadFileBytes(f.package + "/" + file));
 }
 
-TEST(QuillbyInstall, SecondInstallGoesOnPastTheExistingDirectory) {
+// Installing again keeps what the sysop set up and renews the programs.
+TEST(QuillbyInstall, InstallingThreeTimesKeepsOneEntryTheOptionsAndTheNames) {
   PackageFixture f;
-  ASSERT_EQ(Quillby(f.package, f.InstallKeys(f.host)).exitCode, 0);
-  ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.out.find("Creating " + f.casino +
-                       "\r\nDirectory already exists.\r\nAppending 3rdParty.dat\r\n"),
-            std::string::npos);
-  EXPECT_NE(r.out.find("Installation Complete!"), std::string::npos);
-  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"),
-            Crlf({kEntryCall, kEntryName, kEntryCall, kEntryName}));
+  WriteFileBytes(f.host + "/3rdparty.dat", "other module\r\n`0Other");
+  ASSERT_EQ(Quillby(f.package, "i1Ann\r3" + f.host + "\r4").exitCode, 0);
+  WriteFileBytes(f.casino + "/ewcasino.cfg", std::string(36, '\x01'));  // the sysop's table
+  for (int round = 2; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::string renewed = "#!/bin/sh\n# vexmoor " + std::to_string(round) + "\n";
+    WriteFileBytes(f.package + "/vexmoor", renewed);
+    // The package's form names /nowhere; once the Wyrm Path points at the
+    // installed casino, its config.dat fills the form.
+    ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\x1b[6;19H" + f.host + "\r\n\x1b[4;1H" + Item("1", " Sysop Name    Ann")),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Creating " + f.casino +
+                         "\r\nDirectory already exists.\r\nKeeping your game options "
+                         "(ewcasino.cfg).\r\nMoving Files..............\r\n3rdParty.dat lists "
+                         "the casino already.\r\nCreating Config.dat\r\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"),
+              "other module\r\n`0Other\r\n" + Crlf({kEntryCall, kEntryName}));
+    EXPECT_EQ(ReadFileBytes(f.casino + "/ewcasino.cfg"), std::string(36, '\x01'));
+    EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino, "Ann"));
+    EXPECT_EQ(ReadFileBytes(f.casino + "/vexmoor"), renewed);
+  }
 }
 
 TEST(QuillbyInstall, OneTrailingSeparatorIsDroppedFromTheHostDirectory) {
@@ -200,29 +221,38 @@ TEST(QuillbyInstall, MissingHostListIsCreated) {
   EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), Crlf({kEntryCall, kEntryName}));
 }
 
-TEST(QuillbyInstall, MissingHostDirectoryEndsTheUtility) {
-  PackageFixture f;
-  std::string missing = f.root / "nohost";
-  ProgramResult r = Quillby(f.package, f.InstallKeys(missing));
-  EXPECT_EQ(r.exitCode, 1);
-  std::string tail = "\r\n\r\nCreating " + missing + "/ewcasino\r\n" + kFatal + "\x1b[0m";
-  ASSERT_GE(r.out.size(), tail.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-  EXPECT_FALSE(PathExists(missing));
-}
-
-// A casino directory the system refuses to create is reported as one that
-// exists; the installation goes on and ends at the host list it cannot write.
-TEST(QuillbyInstall, RefusedCasinoDirectoryCountsAsExisting) {
-  const std::string refused = "/sys";  // sysfs refuses new directories even to root
-  if (mkdir((refused + "/ewcasino").c_str(), 0755) == 0 || errno == EEXIST || errno == ENOENT)
-    GTEST_SKIP() << refused << " takes new directories here";
-  PackageFixture f;
-  ProgramResult r = Quillby(f.package, f.InstallKeys(refused));
-  EXPECT_EQ(r.exitCode, 1);
-  std::string tail = "\r\n\r\nCreating " + refused +
-                     "/ewcasino\r\nDirectory already exists.\r\nAppending 3rdParty.dat\r\n";
-  EXPECT_NE(r.out.find(tail), std::string::npos) << r.out;
+// A Wyrm Path that is not the host game's directory changes nothing.
+TEST(QuillbyInstall, AHostDirectoryThatIsNotWyrmholdsIsRefused) {
+  struct Case {
+    const char* what;
+    std::string dir;     // under the fixture's root
+    std::string detail;  // DIR stands for the path
+    bool fatal;
+  };
+  const std::vector<Case> cases = {
+      {"missing", "nohost",
+       "DIR: No such file or directory: check the path (it must name the Wyrmhold directory or "
+       "a file in it)",
+       true},
+      {"a folder without player.dat", "empty",
+       "DIR holds no player.dat: is it the Wyrmhold directory?", false},
+  };
+  for (const Case& c : cases) {
+    PackageFixture f;
+    const std::string dir = f.root / c.dir;
+    if (c.dir == "empty") mkdir(dir.c_str(), 0755);
+    ProgramResult r = Quillby(f.package, f.InstallKeys(dir));
+    EXPECT_EQ(r.exitCode, 1) << c.what;
+    std::string detail = c.detail;
+    detail.replace(detail.find("DIR"), 3, dir);
+    const std::string tail =
+        "Your Command ;\r\n\r\n" + (c.fatal ? kFatal : "") + detail + "\r\n\x1b[0m";
+    ASSERT_GE(r.out.size(), tail.size()) << c.what;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << c.what;
+    EXPECT_EQ(r.err, "quillby: " + detail + "\n") << c.what;
+    EXPECT_FALSE(PathExists(dir + "/ewcasino")) << c.what;
+    EXPECT_FALSE(PathExists(dir + "/3rdparty.dat")) << c.what;
+  }
 }
 
 TEST(QuillbyInstall, PackageIsFoundBesideTheProgramFromAnyWorkingDirectory) {
@@ -240,36 +270,53 @@ TEST(QuillbyInstall, PackageIsFoundBesideTheProgramFromAnyWorkingDirectory) {
   EXPECT_EQ(ReadFileBytes(f.host + "/zendel"), ReadFileBytes(f.package + "/zendel"));
 }
 
-TEST(QuillbyInstall, InstallingAgainFromTheCasinoDirectoryKeepsItsFiles) {
+// From the casino directory its own files are never copied onto themselves:
+// what no other place holds is not found, and nothing changes.
+TEST(QuillbyInstall, InstallingFromTheCasinoDirectoryCopiesNothingOntoItself) {
   PackageFixture f;
   ASSERT_EQ(Quillby(f.package, f.InstallKeys(f.host)).exitCode, 0);
-  WriteFileBytes(f.casino + "/ewcasino.cfg", std::string(36, '\x01'));
-  // The installed config.dat fills the form; every copy would be onto itself.
+  const std::string list = ReadFileBytes(f.host + "/3rdparty.dat");
   ProgramResult r = Quillby(f.casino, "i4");
-  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Could not copy readme.txt to " + f.casino), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Nothing was changed in " + f.host + "."), std::string::npos);
+  EXPECT_NE(r.err.find("quillby: readme.txt not found in " + PackagePlaces(f.casino)),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(ReadFileBytes(f.casino + "/vexmoor"), ReadFileBytes(f.package + "/vexmoor"));
-  EXPECT_TRUE(IsExecutable(f.casino + "/vexmoor"));
   EXPECT_EQ(ReadFileBytes(f.casino + "/readme.txt"), ReadFileBytes(f.package + "/readme.txt"));
-  EXPECT_EQ(ReadFileBytes(f.casino + "/ewcasino.cfg"), std::string(36, '\x01'));
+  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), list);
   EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino));
 }
 
 // The casino cannot run without every file: an installation that could not
-// copy one says which and does not claim to be complete.
+// copy one says which and why, claims nothing and changes nothing.
 TEST(QuillbyInstall, FailedCopiesAreReportedAndTheInstallationIsNotComplete) {
   struct Case {
     const char* what;
     void (*spoil)(const PackageFixture&);
-    std::string failed;  // the copy that fails, as the screen names it
-    std::string detail;  // on standard error
+    std::string failed;    // the copy that fails, as the screen names it
+    std::string detail;    // on standard error
+    size_t sizeLimit = 0;  // a disk that is full past this many bytes of a file
   };
   const std::vector<Case> cases = {
       {"a package file is missing everywhere",
        [](const PackageFixture& f) { unlink((f.package + "/readme.txt").c_str()); },
-       "readme.txt to CASINO", "readme.txt not found in PLACES"},
+       "readme.txt to CASINO",
+       "readme.txt not found in PLACES: run quillby where the installation package is"},
       {"the destination cannot take the file",
        [](const PackageFixture& f) { mkdir((f.host + "/zendel").c_str(), 0755); },
-       "zendel.com to HOST", "could not copy PACKAGE/zendel to HOST"},
+       "zendel.com to HOST",
+       "could not copy PACKAGE/zendel to HOST: HOST/zendel is not a file: move it out of the "
+       "way"},
+      {"the disk is full",
+       [](const PackageFixture& f) {
+         WriteFileBytes(f.package + "/embrcas.ans", std::string(20000, 'x'));
+       },
+       "embrcas.ans to CASINO",
+       "could not copy PACKAGE/embrcas.ans to CASINO: File too large: free space on the disk and "
+       "try again",
+       10000},
   };
   for (const Case& c : cases) {
     PackageFixture f;
@@ -284,17 +331,75 @@ TEST(QuillbyInstall, FailedCopiesAreReportedAndTheInstallationIsNotComplete) {
       }
       return text;
     };
-    ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
+    ProgramResult r = c.sizeLimit ? RunWithFileSizeLimit(c.sizeLimit, "quillby", {}, f.package,
+                                                         f.InstallKeys(f.host))
+                                  : Quillby(f.package, f.InstallKeys(f.host));
     EXPECT_EQ(r.exitCode, 1) << c.what;
     const std::string tail = "Moving Files................\r\nCould not copy " + fill(c.failed) +
+                             "\r\n" + fill(c.detail) +
                              "\r\n\r\nInstallation NOT complete: 1 of 8 files were not "
-                             "copied.\r\n\x1b[0m";
+                             "copied.\r\nNothing was changed in " +
+                             f.host + ".\r\n\x1b[0m";
     ASSERT_GE(r.out.size(), tail.size()) << c.what;
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << c.what;
     EXPECT_EQ(r.err, "quillby: " + fill(c.detail) + "\n") << c.what;
-    // The other copies were made.
-    EXPECT_EQ(ReadFileBytes(f.casino + "/tarnlip"), ReadFileBytes(f.package + "/tarnlip"));
+    // No copy went into place and the host game is as it was.
+    EXPECT_FALSE(PathExists(f.casino)) << c.what;
+    EXPECT_FALSE(PathExists(f.host + "/3rdparty.dat")) << c.what;
+    EXPECT_FALSE(PathExists(f.host + "/ewcasino.bat")) << c.what;
   }
+}
+
+// A door running from the casino directory keeps the program it started
+// with; the file in its place is the new one, for the next visit.
+TEST(QuillbyInstall, InstallingWhileADoorRunsLeavesTheRunningProgramAlone) {
+  PackageFixture f;
+  ASSERT_EQ(Quillby(f.package, f.InstallKeys(f.host)).exitCode, 0);
+  const std::string running = ReadFileBytes("/bin/sleep");
+  WriteFileBytes(f.casino + "/vexmoor", running);
+  chmod((f.casino + "/vexmoor").c_str(), 0755);
+  StartedProgram door = StartProgram(f.casino + "/vexmoor", {"30"}, f.casino);
+  ASSERT_GT(door.pid, 0);
+  const std::string exe = "/proc/" + std::to_string(door.pid) + "/exe";
+  for (int i = 0; i < 500 && ReadFileBytes(exe) != running; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // until it has started
+  ASSERT_EQ(ReadFileBytes(exe), running);
+
+  ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Installation Complete!"), std::string::npos);
+  EXPECT_EQ(kill(door.pid, 0), 0);
+  EXPECT_EQ(ReadFileBytes(exe), running);
+  EXPECT_EQ(ReadFileBytes(f.casino + "/vexmoor"), ReadFileBytes(f.package + "/vexmoor"));
+  EXPECT_TRUE(IsExecutable(f.casino + "/vexmoor"));
+  EXPECT_EQ(DirectoryEntries(f.casino),
+            (std::set<std::string>{"config.dat", "embrcas.ans", "ewcasino.cfg", "pelvan", "quillby",
+                                   "readme.txt", "tarnlip", "vexmoor"}));
+  kill(door.pid, SIGKILL);
+  waitpid(door.pid, nullptr, 0);
+  for (int* fd : {&door.in, &door.out, &door.err}) CloseFd(*fd);
+}
+
+// Whatever the umask, nothing quillby makes is writable by others, and the
+// batch file and the programs only by their owner.
+TEST(QuillbyInstall, FilesAndFoldersGetTheirModesWhateverTheUmask) {
+  PackageFixture f;
+  const mode_t old = umask(0);
+  ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
+  umask(old);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto mode = [](const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  EXPECT_EQ(mode(f.casino), 0775u);
+  for (const char* program : {"vexmoor", "pelvan", "quillby", "tarnlip"})
+    EXPECT_EQ(mode(f.casino + "/" + program), 0755u) << program;
+  EXPECT_EQ(mode(f.host + "/zendel"), 0755u);
+  for (const char* file : {"readme.txt", "embrcas.ans", "ewcasino.cfg", "config.dat"})
+    EXPECT_EQ(mode(f.casino + "/" + file), 0644u) << file;
+  EXPECT_EQ(mode(f.host + "/ewcasino.bat"), 0644u);
+  EXPECT_EQ(mode(f.host + "/3rdparty.dat"), 0664u);
 }
 
 // The command language has no quoting: a Wyrm Path with a blank would split
@@ -319,6 +424,16 @@ TEST(QuillbyInstall, AWyrmPathWithBlanksIsRefused) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("Installation Complete!"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(f.casino + "/config.dat"), ConfigDat(f.host, f.casino));
+}
+
+// Only the Wyrm Path goes into command lines: the package may lie anywhere.
+TEST(QuillbyInstall, APackageInAFolderWithBlanksInstalls) {
+  PackageFixture f;
+  const std::string moved = f.root / "my package";
+  ASSERT_EQ(rename(f.package.c_str(), moved.c_str()), 0);
+  ProgramResult r = Quillby(moved, f.InstallKeys(f.host));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFileBytes(f.casino + "/tarnlip"), ReadFileBytes(moved + "/tarnlip"));
 }
 
 TEST(QuillbyInstall, FormEntries) {
@@ -362,15 +477,19 @@ TEST(QuillbyInstall, CancelWritesNothing) {
 
 TEST(Quillby, MissingConfigDatIsFatalAndSaysWhereItWasLookedFor) {
   // The utility's own folder holds no config.dat either.
-  for (const char* keys : {"i", "I", "m", "M", "uuy", "UUY"}) {
+  for (const char* keys : {"i", "I", "m", "M", "uu", "UU"}) {
     TempDir dir;
     ProgramResult r = Quillby(dir.path(), keys);
     EXPECT_EQ(r.exitCode, 1) << keys;
-    std::string tail = kFatal + "\x1b[0m";
+    const std::string where = IsKey(keys, 'i') ? PackagePlaces(dir.path()) : dir.path();
+    const std::string detail =
+        "config.dat not found in " + where +
+        (IsKey(keys, 'i') ? ": run quillby where the installation package is"
+                          : ": start quillby in the casino directory, or install the casino first");
+    std::string tail = kFatal + detail + "\r\n\x1b[0m";
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << keys;
-    const std::string where = IsKey(keys, 'i') ? PackagePlaces(dir.path()) : dir.path();
-    EXPECT_EQ(r.err, "quillby: config.dat not found in " + where + "\n") << keys;
+    EXPECT_EQ(r.err, "quillby: " + detail + "\n") << keys;
   }
 }
 
@@ -379,7 +498,9 @@ TEST(Quillby, ShortConfigDatIsFatal) {
   WriteFileBytes(dir / "config.dat", Crlf({"Sysop", "BBS", "", "", "", "/host"}));
   ProgramResult r = Quillby(dir.path(), "m");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, kMainMenu + "\r\n" + kFatal + "\x1b[0m");
+  EXPECT_EQ(r.out, kMainMenu + "\r\n" + kFatal +
+                       "read config.dat: read past end of file (6 of 7 lines): mend the cause and "
+                       "try again\r\n\x1b[0m");
 }
 
 // A host directory with a casino installed in it, and config.dat in the
@@ -402,6 +523,8 @@ const std::string kRemovalForm =
 const std::string kRemovalScreen = Header(" - Un-Installing") + "\x1b[4;1H\x1b[0;32m" +
                                    Item("U", "n-Install") + Item("A", "bort") +
                                    "\r\nYour Command ;\r\n";
+const std::string kRemoved =
+    "\r\nRemoved the casino from 3rdparty.dat.\r\nPress a key to go back to the menu.";
 const std::string kAreYouSure =
     "\r\nThis will remove the casino from your Wyrm Game.\r\nAre you sure Y/N ? ;";
 
@@ -415,7 +538,7 @@ TEST(QuillbyRemoval, DropsEveryCasinoLineWhereverItStands) {
   ProgramResult r = Quillby(f.casino, "uxUy q");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out,
-            kMainMenu + kRemovalScreen + kRemovalForm + kAreYouSure + kMainMenu + kMainMenu + kEnd);
+            kMainMenu + kRemovalScreen + kRemovalForm + kAreYouSure + kRemoved + kMainMenu + kEnd);
   const std::string kept =
       Crlf({"call other.bat info.*", "`0Other ", "call ewcasino.bat info.* ",
             "`0Ember `4Wyvern `0Casino", "CALL EWCASINO.BAT INFO.*", "", "last"});
@@ -429,7 +552,10 @@ TEST(QuillbyRemoval, ListWithoutCasinoLinesIsWrittenBackUnchanged) {
   InstalledFixture f;
   const std::string list = Crlf({"call other.bat info.*", "`0Other "});
   WriteFileBytes(f.host + "/3rdparty.dat", list);
-  ASSERT_EQ(Quillby(f.casino, "uuyq").exitCode, 0);
+  ProgramResult r = Quillby(f.casino, "uuy q");
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("3rdparty.dat does not list the casino: nothing was changed.\r\n"),
+            std::string::npos);
   EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), list);
 }
 
@@ -449,7 +575,12 @@ TEST(QuillbyRemoval, MissingHostListIsFatal) {
   InstalledFixture f;
   ProgramResult r = Quillby(f.casino, "uuy");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, kMainMenu + kRemovalScreen + kAreYouSure + "\r\n" + kFatal + "\x1b[0m");
+  const std::string detail = "open " + f.host +
+                             "/3rdparty.dat: No such file or directory: check the path (it must "
+                             "name the Wyrmhold directory or a file in it)";
+  EXPECT_EQ(r.out,
+            kMainMenu + kRemovalScreen + kAreYouSure + "\r\n" + kFatal + detail + "\r\n\x1b[0m");
+  EXPECT_EQ(r.err, "quillby: " + detail + "\n");
 }
 
 // Also with the utility started as installed, from the casino directory
@@ -465,10 +596,11 @@ TEST(QuillbyRemoval, InstallAfterRemovalFindsNoConfigInTheHostDirectory) {
       WriteFileBytes(program, ReadFileBytes(BinDir() + "/quillby"));
       chmod(program.c_str(), 0755);
     }
-    ProgramResult r = Quillby(f.casino, "uuyi", program);
+    ProgramResult r = Quillby(f.casino, "uuy i", program);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out,
-              kMainMenu + kRemovalScreen + kAreYouSure + kMainMenu + "\r\n" + kFatal + "\x1b[0m");
+    EXPECT_EQ(r.out, kMainMenu + kRemovalScreen + kAreYouSure + kRemoved + kMainMenu + "\r\n" +
+                         kFatal + "config.dat not found in the working directory (" + f.host +
+                         "): run quillby where the installation package is\r\n\x1b[0m");
     EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), "");
   }
 }
@@ -538,8 +670,12 @@ TEST(QuillbyConfigEditor, MissingCasinoDirectoryIsFatalOnSaving) {
   WriteFileBytes(work / "config.dat", ConfigDat(work / "host", work / "host/ewcasino"));
   ProgramResult r = Quillby(work.path(), "m4");
   EXPECT_EQ(r.exitCode, 1);
-  std::string tail = "Your Command ;\r\n" + kFatal + "\x1b[0m";
+  const std::string detail = "create " + work / "host/ewcasino/config.dat" +
+                             ": No such file or directory: check the path (it must name the "
+                             "Wyrmhold directory or a file in it)";
+  std::string tail = "Your Command ;\r\n" + kFatal + detail + "\r\n\x1b[0m";
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(r.err, "quillby: " + detail + "\n");
 }
 
 // ---- game options -------------------------------------------------------
