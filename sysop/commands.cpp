@@ -139,11 +139,11 @@ int InstallCommand(const std::vector<std::string>& args, const std::string& prog
   request.packagePlaces = PackagePlaces(programDir);
   const std::string hostDir = HostDirectory(words.positional[0]);
   // The names: given, else as installed, else the package's form.
-  std::string configPath = JoinPath(CasinoDirOf(hostDir), "config.dat");
+  std::string configPath = JoinPath(CasinoDirOf(hostDir), kCasinoConfigFile);
   if (!CasinoInstalled(hostDir)) {
     configPath.clear();
     for (const std::string& place : request.packagePlaces) {
-      const std::string path = ResolvePath(JoinPath(place, "config.dat"));
+      const std::string path = ResolvePath(JoinPath(place, kCasinoConfigFile));
       if (access(path.c_str(), R_OK) == 0) {
         configPath = path;
         break;
@@ -220,7 +220,7 @@ int RemoveCommand(const std::vector<std::string>& args) {
       throw Failure{FileCondition::Other, FailureLine(error)};
     }
   }
-  const std::string list = ResolvePath(JoinPath(hostDir, "3rdparty.dat"));
+  const std::string list = ResolvePath(JoinPath(hostDir, kAddOnListFile));
   if (access(list.c_str(), F_OK) != 0) {
     Say(list + " is missing: there is no list entry to remove.");
   } else {
@@ -234,7 +234,7 @@ int RemoveCommand(const std::vector<std::string>& args) {
   if (!purge) return 0;
   struct stat st;
   if (lstat(casinoDir.c_str(), &st) == 0) RemovePath(casinoDir, casinoDir + " and all it held");
-  for (const char* name : {"ewcasino.bat", "zendel", "zendel.com", "uinstll.dat"}) {
+  for (const char* name : {kBatchFile, "zendel", "zendel.com", "uinstll.dat"}) {
     const std::string path = ResolvePath(JoinPath(hostDir, name));
     if (lstat(path.c_str(), &st) == 0) RemovePath(path, path);
   }
@@ -416,7 +416,7 @@ std::string Number(long long value) {
 }
 
 std::string LogPath(const std::string& hostDir) {
-  return ResolvePath(JoinPath(CasinoDirOf(hostDir), "ewcasino.log"));
+  return ResolvePath(JoinPath(CasinoDirOf(hostDir), kVisitLogFile));
 }
 
 int ReportCommand(const std::vector<std::string>& args) {
@@ -608,7 +608,7 @@ int BulletinCommand(const std::vector<std::string>& args) {
   figures.today = DateBefore(0);
   Biggest wins(kWins, true);
   try {
-    const std::string players = ResolvePath(JoinPath(CasinoDirOf(hostDir), "CASINO.PLY"));
+    const std::string players = ResolvePath(JoinPath(CasinoDirOf(hostDir), kCasinoPlayerFile));
     if (access(players.c_str(), F_OK) == 0) {
       const RecordFile records(players, casino_player_layout::kSize,
                                RecordFile::Open::ExistingOnly);
@@ -739,7 +739,7 @@ bool UserMay(const UserIds& user, const std::string& path, int mode) {
 }
 
 void CheckHostFiles(const std::string& hostDir, Findings& findings) {
-  const std::string players = ResolvePath(JoinPath(hostDir, "player.dat"));
+  const std::string players = ResolvePath(JoinPath(hostDir, kHostPlayerFile));
   struct stat st;
   if (stat(players.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     findings.Add(hostDir + " holds no player.dat: is it the Wyrmhold directory?");
@@ -748,7 +748,7 @@ void CheckHostFiles(const std::string& hostDir, Findings& findings) {
                  IntText(static_cast<int>(host_player_layout::kSize)) +
                  ": restore it from the host game's backup");
   }
-  const std::string list = ResolvePath(JoinPath(hostDir, "3rdparty.dat"));
+  const std::string list = ResolvePath(JoinPath(hostDir, kAddOnListFile));
   int entries = 0;
   try {
     const std::vector<std::string> lines = ReadTextLines(list);
@@ -763,7 +763,7 @@ void CheckHostFiles(const std::string& hostDir, Findings& findings) {
 }
 
 void CheckBatchFile(const CasinoConfig& config, Findings& findings) {
-  const std::string path = ResolvePath(JoinPath(config.hostDir, "ewcasino.bat"));
+  const std::string path = ResolvePath(JoinPath(config.hostDir, kBatchFile));
   const std::vector<std::string> expected = {"@echo off",
                                              "copy %1 " + config.casinoDir + " >nul",
                                              "copy player.dat " + config.casinoDir + " >nul",
@@ -808,7 +808,7 @@ void CheckPrograms(const std::string& hostDir, const std::string& casinoDir, Fin
 
 // The options file against the editor's ranges, and its table's return.
 std::string CheckOptions(const std::string& casinoDir, Findings& findings) {
-  const std::string path = ResolvePath(JoinPath(casinoDir, "ewcasino.cfg"));
+  const std::string path = ResolvePath(JoinPath(casinoDir, kGameOptionsFile));
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     findings.Add(path + " is missing: run quillby in " + casinoDir +
@@ -862,19 +862,19 @@ void CheckUser(const std::string& userName, const CasinoConfig& config, Findings
   std::vector<Need> needs = {
       {host, R_OK | W_OK | X_OK, "read, write and enter"},
       {casino, R_OK | W_OK | X_OK, "read, write and enter"},
-      {JoinPath(host, "player.dat"), R_OK | W_OK, "read and write"},
-      {JoinPath(host, "ewcasino.bat"), R_OK, "read"},
-      {JoinPath(casino, "config.dat"), R_OK, "read"},
-      {JoinPath(casino, "ewcasino.cfg"), R_OK, "read"},
-      {JoinPath(casino, "embrcas.ans"), R_OK, "read"},
+      {JoinPath(host, kHostPlayerFile), R_OK | W_OK, "read and write"},
+      {JoinPath(host, kBatchFile), R_OK, "read"},
+      {JoinPath(casino, kCasinoConfigFile), R_OK, "read"},
+      {JoinPath(casino, kGameOptionsFile), R_OK, "read"},
+      {JoinPath(casino, kEntranceArtFile), R_OK, "read"},
   };
   for (const char* program : {"vexmoor", "tarnlip", "pelvan"})
     needs.push_back({JoinPath(casino, program), R_OK | X_OK, "run"});
   needs.push_back({JoinPath(host, "zendel"), R_OK | X_OK, "run"});
   // The files the visits share, once they are there.
-  for (const char* shared : {"CASINO.PLY", "ewcasino.log", "lognow.txt"}) {
+  for (const char* shared : {kCasinoPlayerFile, kVisitLogFile, kNewsLogFile}) {
     const std::string path =
-        ResolvePath(JoinPath(std::string(shared) == "lognow.txt" ? host : casino, shared));
+        ResolvePath(JoinPath(std::string(shared) == kNewsLogFile ? host : casino, shared));
     if (access(path.c_str(), F_OK) == 0) needs.push_back({path, R_OK | W_OK, "read and write"});
   }
   for (const Need& need : needs) {
@@ -958,9 +958,9 @@ int CheckCommand(const std::vector<std::string>& args) {
   } else {
     CasinoConfig config;
     try {
-      config = ReadCasinoConfig(ResolvePath(JoinPath(casinoDir, "config.dat")));
+      config = ReadCasinoConfig(ResolvePath(JoinPath(casinoDir, kCasinoConfigFile)));
       if (config.hostDir != hostDir || config.casinoDir != casinoDir)
-        findings.Add(JoinPath(casinoDir, "config.dat") + " names " + config.hostDir + " and " +
+        findings.Add(JoinPath(casinoDir, kCasinoConfigFile) + " names " + config.hostDir + " and " +
                      config.casinoDir + ", not " + hostDir + " and " + casinoDir +
                      ": run quillby install " + hostDir);
     } catch (const FileError& error) {
