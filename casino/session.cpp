@@ -22,6 +22,7 @@
 #include "shared/casino_config.h"
 #include "shared/colour_codes.h"
 #include "shared/exchange_file.h"
+#include "shared/file_names.h"
 #include "shared/game_options.h"
 
 namespace {
@@ -98,28 +99,29 @@ void StartUp(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
   kit.DoorClearScreen();
   visit.hostPlayerNumber = ReadHostPlayerNumber(visit.call.dropFilePath);
-  visit.playerFile = std::make_unique<CasinoPlayerFile>("CASINO.PLY");
+  visit.playerFile = std::make_unique<CasinoPlayerFile>(kCasinoPlayerFile);
   // The casino never writes the options, so a read-only file serves as well.
-  visit.optionsFile = std::make_unique<RecordFile>("EWCASINO.CFG", game_options_layout::kSize,
-                                                   RecordFile::Open::ReadOnly);
+  visit.optionsFile = std::make_unique<RecordFile>(
+      kGameOptionsFileOfCasino, game_options_layout::kSize, RecordFile::Open::ReadOnly);
   visit.options = ReadGameOptions(*visit.optionsFile);
   const int16_t recordNumber = static_cast<int16_t>(visit.hostPlayerNumber + 1);
   visit.player = visit.playerFile->Read(recordNumber);
   visit.player.recordNumber = recordNumber;
 
-  if (!FileExists("config.dat")) {
+  if (!FileExists(kCasinoConfigFile)) {
     kit.DoorPrintLine("Error config.dat not found ! run install.exe .");
     std::fprintf(stderr, "vexmoor: config.dat not found in %s\n", WorkingDirectory().c_str());
     kit.DoorWait(Ticks(30));
     kit.DoorExit();
   }
-  const CasinoConfig config = ReadCasinoConfig("config.dat");
+  const CasinoConfig config = ReadCasinoConfig(kCasinoConfigFile);
   visit.nodeNumber = NodeNumber(visit.call.dropFilePath);
   const std::string node = IntText(visit.nodeNumber);
-  RemoveExchangeFile("temp." + node);
-  kit.DoorRunCommand("pelvan Read " + IntText(visit.hostPlayerNumber) + " Temp." + node + " " +
-                     config.hostDir + "\\Player.dat");
-  const ExchangeFormA host = FetchedHostValues("temp." + node, visit.hostPlayerNumber);
+  RemoveExchangeFile(kExchangeFilePrefix + node);
+  kit.DoorRunCommand("pelvan Read " + IntText(visit.hostPlayerNumber) + " " +
+                     kExchangeFilePrefixToBridge + node + " " + config.hostDir + "\\" +
+                     kHostPlayerFileToBridge);
+  const ExchangeFormA host = FetchedHostValues(kExchangeFilePrefix + node, visit.hostPlayerNumber);
   visit.player.goldInHand = host.goldInHand;
   visit.player.goldInBank = host.goldInBank;
   visit.player.level = host.level;
@@ -149,7 +151,7 @@ void Gates(CasinoVisit& visit) {
 
 void Entrance(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
-  kit.DoorShowFile("embrcas.ans");
+  kit.DoorShowFile(kEntranceArtFile);
   kit.DoorLocate(22, 1);
   kit.DoorPrint(kit.DoorCenter("Press a key"));
   kit.DoorGetKey();

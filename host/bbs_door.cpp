@@ -14,6 +14,7 @@
 #include <memory>
 #include <variant>
 
+#include "command/command.h"
 #include "door/bbs_drop_file.h"
 #include "host/characters.h"
 #include "host/host_game.h"
@@ -21,13 +22,13 @@
 #include "host/host_settings.h"
 #include "host/passwords.h"
 #include "kit/session_signals.h"
-#include "platform/command.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
+#include "shared/file_names.h"
 #include "shared/host_player.h"
 #include "terminal/escape_tokens.h"
 
@@ -40,7 +41,6 @@ namespace {
 const char kFrontDoorsCharacter[] =
     " is the name of a character made at the game's own front door; it cannot be played "
     "from the BBS. Please ask the sysop.";
-const char kCasinoCommand[] = "call ewcasino.bat info.*";  // quillby's entry
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMessageWaitMs = 10000;
 
@@ -143,7 +143,7 @@ std::optional<SessionEnd> GoneAfterModule(int status) {
 // Sets the character's day marker to the day's date, so that the casino's
 // day follows the calendar. False when the record stayed locked.
 bool MarkToday(const HostGame& game, uint16_t today) {
-  RecordFile players(JoinPath(game.hostDir, "player.dat"), host_player_layout::kSize,
+  RecordFile players(JoinPath(game.hostDir, kHostPlayerFile), host_player_layout::kSize,
                      RecordFile::Open::ExistingOnly);
   // The bridge may be handing gold back into the same record.
   std::optional<RecordLock> lock = LockHostRecord(players.path(), game.playerNumber);
@@ -171,7 +171,7 @@ struct BbsVisit {
 
 std::optional<AddOnEntry> CasinoEntry(const std::string& hostDir) {
   for (const AddOnEntry& entry : ReadAddOnList(hostDir))
-    if (SameIgnoringCase(entry.command, kCasinoCommand)) return entry;
+    if (SameIgnoringCase(entry.command, kAddOnListCall)) return entry;
   return std::nullopt;
 }
 
@@ -279,7 +279,7 @@ int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node,
   if (!module) {
     LogHostError(
         options.hostDir,
-        std::string("the casino is not installed: 3rdparty.dat has no \"") + kCasinoCommand + "\"");
+        std::string("the casino is not installed: 3rdparty.dat has no \"") + kAddOnListCall + "\"");
     TellCaller(line, clock, "\r\nThe casino is closed.\r\n");
     return ExitStatusOf(SessionEnd::kError);
   }

@@ -16,13 +16,13 @@
 #include "platform/record_file.h"
 #include "platform/record_lock.h"
 #include "platform/text_file.h"
+#include "shared/file_names.h"
 #include "shared/host_player.h"
 
 namespace {
 
 namespace L = host_player_layout;
 
-const char kPlayerFile[] = "player.dat";
 const char kLockFile[] = "player.lck";
 constexpr off_t kListByte = 0;
 constexpr const RecordField<HostPlayerFields>& kNameField =
@@ -120,7 +120,7 @@ HostPlayerRecord NewCharacter(const std::string& name, const HostSettings& setti
 }
 
 std::optional<FoundCharacter> FindCharacter(const std::string& hostDir, std::string_view name) {
-  const std::optional<std::string> path = FindDirectly(JoinPath(hostDir, kPlayerFile));
+  const std::optional<std::string> path = FindDirectly(JoinPath(hostDir, kHostPlayerFile));
   if (!path) return std::nullopt;
   RecordFile players(*path, L::kSize, RecordFile::Open::ReadOnly);
   int64_t end = 0;
@@ -144,13 +144,13 @@ CharacterTaking CharacterTaking::Take(const std::string& hostDir, std::string_vi
                                       std::optional<uint16_t> newDayMarker) {
   const std::string name = CharacterName(given);
   const std::string refusal = NameRefusal(name);
-  if (!refusal.empty()) throw FileError("add a character to", kPlayerFile, 0, refusal);
+  if (!refusal.empty()) throw FileError("add a character to", kHostPlayerFile, 0, refusal);
   const std::string lockPath = ResolvePath(JoinPath(hostDir, kLockFile));
   int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
   if (fd < 0) throw FileError("open", lockPath, errno);
   CharacterTaking taking;
   try {
-    RecordFile players(JoinPath(hostDir, kPlayerFile), L::kSize);
+    RecordFile players(JoinPath(hostDir, kHostPlayerFile), L::kSize);
     // One look through the file, without any lock. The records there
     // before it began are whole; one appended meanwhile may be read half
     // written, so the second look, under the list lock, starts after them.

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "command/command.h"
 #include "kit/door_kit_state.h"
 #include "kit/session_signals.h"
-#include "platform/command.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"

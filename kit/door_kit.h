@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "command/command.h"
 #include "kit/caller_line.h"
 #include "kit/door_settings.h"
 #include "kit/session_end.h"
 #include "platform/clock.h"
-#include "platform/command.h"
 #include "terminal/line_options.h"
 
 // Thrown to end the program: by DoorExit and by every end the kit itself

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "shared/casino_player.h"
+#include "shared/file_names.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ HostGold HostGoldOf(const CasinoPlayer& record) {
 }
 
 std::string JournalName(int recordNumber) {
-  return "settle." + IntText(recordNumber);
+  return kSettlementJournalPrefix + IntText(recordNumber);
 }
 
 std::vector<std::string> JournalLines(const SettlementJournal& j) {

@@ -19,6 +19,7 @@
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "shared/casino_config.h"
+#include "shared/file_names.h"
 #include "shared/game_options.h"
 #include "shared/host_player.h"
 #include "shared/settlement_journal.h"
@@ -144,7 +145,7 @@ void CheckHostFiles(const std::string& hostDir, Findings& findings) {
   try {
     const std::vector<std::string> lines = ReadTextLines(list);
     for (size_t i = 0; i + 1 < lines.size(); ++i)
-      if (lines[i] == kEntryCall && lines[i + 1] == kEntryName) ++entries;
+      if (lines[i] == kAddOnListCall && lines[i + 1] == kEntryName) ++entries;
   } catch (const FileError& error) {
     if (error.errnum() != ENOENT) findings.Add(FailureLine(error));
   }

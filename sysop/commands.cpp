@@ -16,6 +16,10 @@
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "shared/casino_config.h"
+#include "shared/casino_player.h"
+#include "shared/file_names.h"
+#include "shared/game_options.h"
+#include "shared/host_player.h"
 #include "sysop/casino_state.h"
 #include "sysop/check.h"
 #include "sysop/command_line.h"
@@ -53,11 +57,11 @@ int InstallCommand(const std::vector<std::string>& args, const std::string& prog
   request.packagePlaces = PackagePlaces(programDir);
   const std::string hostDir = HostDirectory(words.positional[0]);
   // The names: given, else as installed, else the package's form.
-  std::string configPath = JoinPath(CasinoDirOf(hostDir), "config.dat");
+  std::string configPath = JoinPath(CasinoDirOf(hostDir), kCasinoConfigFile);
   if (!CasinoInstalled(hostDir)) {
     configPath.clear();
     for (const std::string& place : request.packagePlaces) {
-      const std::string path = ResolvePath(JoinPath(place, "config.dat"));
+      const std::string path = ResolvePath(JoinPath(place, kCasinoConfigFile));
       if (access(path.c_str(), R_OK) == 0) {
         configPath = path;
         break;
@@ -134,7 +138,7 @@ int RemoveCommand(const std::vector<std::string>& args) {
       throw Failure{FileCondition::Other, FailureLine(error)};
     }
   }
-  const std::string list = ResolvePath(JoinPath(hostDir, "3rdparty.dat"));
+  const std::string list = ResolvePath(JoinPath(hostDir, kAddOnListFile));
   if (access(list.c_str(), F_OK) != 0) {
     Say(list + " is missing: there is no list entry to remove.");
   } else {
@@ -148,7 +152,7 @@ int RemoveCommand(const std::vector<std::string>& args) {
   if (!purge) return 0;
   struct stat st;
   if (lstat(casinoDir.c_str(), &st) == 0) RemovePath(casinoDir, casinoDir + " and all it held");
-  for (const char* name : {"ewcasino.bat", "zendel", "zendel.com", "uinstll.dat"}) {
+  for (const char* name : {kBatchFile, "zendel", "zendel.com", "uinstll.dat"}) {
     const std::string path = ResolvePath(JoinPath(hostDir, name));
     if (lstat(path.c_str(), &st) == 0) RemovePath(path, path);
   }

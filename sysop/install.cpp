@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/command.h"
+#include "command/command.h"
 #include "platform/file_error.h"
 #include "platform/file_modes.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
+#include "shared/file_names.h"
 #include "sysop/editors.h"
 #include "sysop/error_trap.h"
 
-const char kEntryCall[] = "call ewcasino.bat info.*";
 const char kEntryName[] = "`0Ember `4Wyvern `0Casino ";
 
 namespace {
@@ -182,13 +182,13 @@ namespace {
 // True when the list holds the casino's two lines, one after the other.
 bool ListsTheCasino(const std::vector<std::string>& lines) {
   for (size_t i = 0; i + 1 < lines.size(); ++i)
-    if (lines[i] == kEntryCall && lines[i + 1] == kEntryName) return true;
+    if (lines[i] == kAddOnListCall && lines[i + 1] == kEntryName) return true;
   return false;
 }
 
 // The host list gets the casino's entry unless it has it.
 void AddListEntry(const std::string& hostDir, const InstallOutput& output) {
-  const std::string list = ResolvePath(JoinPath(hostDir, "3rdparty.dat"));
+  const std::string list = ResolvePath(JoinPath(hostDir, kAddOnListFile));
   if (IsFile(list) && ListsTheCasino(ReadTextLines(list))) {
     output.step("3rdParty.dat lists the casino already.");
     return;
@@ -196,7 +196,7 @@ void AddListEntry(const std::string& hostDir, const InstallOutput& output) {
   output.step("Appending 3rdParty.dat");
   if (access(list.c_str(), F_OK) != 0) close(CreateNew(list, kDataFileMode));
   EndUnfinishedLine(list);
-  AppendTextLines(list, {kEntryCall, kEntryName});
+  AppendTextLines(list, {kAddOnListCall, kEntryName});
 }
 
 enum class FileKind { kProgram, kText, kOptions };
@@ -214,9 +214,9 @@ std::vector<PackageCopy> PackageCopies(const CasinoConfig& config) {
   return {
       {"vexmoor.exe", casino, FileKind::kProgram},
       {"readme.txt", casino, FileKind::kText},
-      {"embrcas.ans", casino, FileKind::kText},
+      {kEntranceArtFile, casino, FileKind::kText},
       {"zendel.com", config.hostDir, FileKind::kProgram},
-      {"ewcasino.cfg", casino, FileKind::kOptions},
+      {kGameOptionsFile, casino, FileKind::kOptions},
       {"pelvan.exe", casino, FileKind::kProgram},
       {"quillby.exe", casino, FileKind::kProgram},
       {"tarnlip.exe", casino, FileKind::kProgram},
@@ -230,7 +230,7 @@ struct stat CheckHostDirectory(const std::string& hostDir) {
   if (stat(ResolvePath(hostDir).c_str(), &st) != 0)
     throw Failure{FileCondition::Other, FailureLine(hostDir, errno)};
   if (!S_ISDIR(st.st_mode)) throw Failure{FileCondition::Other, FailureLine(hostDir, ENOTDIR)};
-  if (!IsFile(ResolvePath(JoinPath(hostDir, "player.dat"))))
+  if (!IsFile(ResolvePath(JoinPath(hostDir, kHostPlayerFile))))
     throw Failure{std::nullopt, hostDir + " holds no player.dat: is it the Wyrmhold directory?"};
   return st;
 }
@@ -285,7 +285,7 @@ std::string CasinoDirOf(const std::string& hostDir) {
 }
 
 bool CasinoInstalled(const std::string& hostDir) {
-  return IsFile(ResolvePath(JoinPath(CasinoDirOf(hostDir), "config.dat")));
+  return IsFile(ResolvePath(JoinPath(CasinoDirOf(hostDir), kCasinoConfigFile)));
 }
 
 std::vector<std::string> BatchFileLines(const CasinoConfig& config) {
@@ -420,11 +420,11 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
 }
 
 bool RemoveListEntry(const std::string& hostDir) {
-  const std::string list = JoinPath(hostDir, "3rdparty.dat");
+  const std::string list = JoinPath(hostDir, kAddOnListFile);
   const std::vector<std::string> lines = ReadTextLines(list);
   std::vector<std::string> kept;
   for (const std::string& line : lines)
-    if (line != kEntryCall && line != kEntryName) kept.push_back(line);
+    if (line != kAddOnListCall && line != kEntryName) kept.push_back(line);
   if (kept.size() == lines.size()) return false;
   WriteTextLines(JoinPath(hostDir, "uinstll.dat"), kept);
   WriteTextLines(list, kept);
@@ -483,13 +483,13 @@ void StartFromInstalled(Utility& utility, const CasinoConfig& typedOver) {
   if (config.sysopName != typedOver.sysopName || config.bbsName != typedOver.bbsName) return;
   if (HasBlanks(config.hostDir) || !CasinoInstalled(config.hostDir)) return;
   const std::string hostDir = config.hostDir;
-  ReadConfig(utility, ResolvePath(JoinPath(CasinoDirOf(hostDir), "config.dat")));
+  ReadConfig(utility, ResolvePath(JoinPath(CasinoDirOf(hostDir), kCasinoConfigFile)));
   config.hostDir = hostDir;
 }
 
 void Installation(Utility& utility) {
   const std::vector<std::string> places = PackagePlaces(utility.programDir);
-  const std::optional<std::string> config = PackageFile(places, "config.dat", "");
+  const std::optional<std::string> config = PackageFile(places, kCasinoConfigFile, "");
   if (!config)
     throw Failure{FileCondition::Other, "config.dat not found in " + LookedIn(places) +
                                             ": run quillby where the installation package is"};
@@ -526,7 +526,7 @@ void Removal(Utility& utility) {
     if (IsKey(utility.key, 'A')) return;
   }
   // Known before the question: from the wrong folder there is nothing to ask.
-  ReadConfig(utility, "config.dat");
+  ReadConfig(utility, kCasinoConfigFile);
   console.WriteLine("");
   console.WriteLine("This will remove the casino from your Wyrm Game.");
   console.Write("Are you sure Y/N ? ;");

@@ -28,7 +28,6 @@
 #include "shared/casino_config.h"
 #include "sysop/utility.h"
 
-extern const char kEntryCall[];
 extern const char kEntryName[];
 
 // What an installation tells as it goes.

@@ -7,6 +7,7 @@
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"
+#include "shared/file_names.h"
 #include "shared/game_options.h"
 #include "shared/poker_hand.h"
 
@@ -468,7 +469,7 @@ int OddsCommand(const std::vector<std::string>& args, std::string& out, std::str
     err = "usage: quillby odds [FILE]\n";
     return 2;
   }
-  const std::string file = args.empty() ? "ewcasino.cfg" : args[0];
+  const std::string file = args.empty() ? kGameOptionsFile : args[0];
   std::string contents;
   try {
     contents = ReadWholeFile(file);

@@ -25,7 +25,6 @@
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 #include "terminal/charset_probe.h"
 #include "tests/host/telnet_caller.h"
 #include "tests/support/bbs_drop_files.h"
