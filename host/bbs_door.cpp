@@ -19,6 +19,7 @@
 #include "host/host_game.h"
 #include "host/host_log.h"
 #include "host/host_settings.h"
+#include "host/passwords.h"
 #include "kit/session_signals.h"
 #include "platform/command.h"
 #include "platform/file_error.h"
@@ -35,6 +36,10 @@ const char kTroubleSentence[] =
 
 namespace {
 
+// What a BBS user is told whose name a caller of the front door took first.
+const char kFrontDoorsCharacter[] =
+    " is the name of a character made at the game's own front door; it cannot be played "
+    "from the BBS. Please ask the sysop.";
 const char kCasinoCommand[] = "call ewcasino.bat info.*";  // quillby's entry
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMessageWaitMs = 10000;
@@ -188,7 +193,11 @@ std::optional<SessionEnd> RunModule(BbsVisit& visit, const AddOnEntry& module,
   WriteTextLines(JoinPath(game.hostDir, InfoFileName(game)), InfoFileLines(game, ReadPlayer(game)));
   newsBefore = NewsLogSize(game);
   visit.line.Suspend();
-  const int status = RunCommand(EntryCommand(module, game.nodeNumber));
+  int status = 0;
+  {
+    ChainErrors errors(game.hostDir);
+    status = RunCommand(EntryCommand(module, game.nodeNumber));
+  }
   visit.line.Resume();
   // The batch file changes directory as it goes; the host lives in its own.
   if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
@@ -249,6 +258,12 @@ int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node,
                               : "the drop file " + options.dropFile + " names the caller \"" +
                                     name + "\", who cannot have a character: " + refusal);
     TellCaller(line, clock, "\r\n" + refusal + "\r\n");
+    return ExitStatusOf(SessionEnd::kError);
+  }
+  if (!options.frontDoor && StoredPasswordHash(options.hostDir, name)) {
+    LogHostError(options.hostDir, "the drop file " + options.dropFile + " names the caller \"" +
+                                      name + "\", whose character is one of the front door's");
+    TellCaller(line, clock, "\r\n" + name + kFrontDoorsCharacter + "\r\n");
     return ExitStatusOf(SessionEnd::kError);
   }
   const HostSettings settings = ReadHostSettings(options.hostDir);
@@ -417,7 +432,16 @@ int RunBbsDoor(const BbsDoorOptions& options) {
     WriteAll(STDOUT_FILENO, told);
     return ExitStatusOf(SessionEnd::kError);
   }
-  const int node = options.node.value_or(caller.node.value_or(1));
+  int node = 1;
+  if (options.node) {
+    node = *options.node;
+  } else if (caller.node) {
+    node = *caller.node;
+  } else {
+    // Two callers on one node would share its files: the sysop must hear of it.
+    LogHostError(options.hostDir,
+                 caller.noNode + "; the caller plays on node 1 (--node N names the node)");
+  }
   PlaceCallerLine(options.hostDir, caller);
   return PlayCallerVisit(options, caller, node);
 }
