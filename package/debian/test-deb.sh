@@ -52,6 +52,7 @@ if known_to_dpkg || getent passwd ewcasino >/dev/null || getent group ewcasino >
 	fail "ewcasino is installed here already (package, user or $home): not touching it"
 fi
 trap cleanup EXIT
+trap 'echo "test-deb: the command at line $LINENO failed" >&2' ERR
 
 echo "== cpack"
 (cd "$build" && cpack -G DEB >"$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack failed"; }
@@ -185,6 +186,7 @@ done
 if getent passwd ewcasino >/dev/null; then fail "the user ewcasino is left"; fi
 if getent group ewcasino >/dev/null; then fail "the group ewcasino is left"; fi
 if known_to_dpkg; then fail "dpkg still knows ewcasino"; fi
-left=$(find /etc /usr /var /tmp /run -xdev -uid "$uid" 2>/dev/null | head)
+# find's status is no finding: other programs' files come and go in /tmp.
+left=$(find /etc /usr /var /tmp /run -xdev -uid "$uid" -print -quit 2>/dev/null || true)
 [[ -z $left ]] || fail "files of the user are left: $left"
 echo "test-deb: all checks passed"
