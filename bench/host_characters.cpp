@@ -71,15 +71,20 @@ struct Visit {
   double ms = 0;
   double lockWaitMs = 0;
   int blockingLocks = 0;  // blocking lock calls
+  int listLocks = 0;      // takes of the list lock
   int exitCode = -1;
 };
 
 // The blocking lock calls of a trace, and the seconds strace put after
-// each, added up.
+// each, added up; and how often the list lock (byte 0 of player.lck, the
+// only one-byte lock at offset 0) was taken.
 void ReadLockWaits(const std::string& trace, Visit& visit) {
   std::ifstream in(trace);
   double seconds = 0;
   for (std::string line; std::getline(in, line);) {
+    if (line.find("F_WRLCK, l_whence=SEEK_SET, l_start=0, l_len=1}") != std::string::npos &&
+        line.find(") = 0") != std::string::npos)
+      ++visit.listLocks;
     if (line.find("F_OFD_SETLKW") == std::string::npos) continue;
     ++visit.blockingLocks;
     const size_t open = line.rfind('<');
@@ -135,7 +140,7 @@ Pass RunNodes(const std::string& temp, const std::string& host, int nodes, int p
       for (int v = 0; v < perNode; ++v) {
         Visit visit = PlayVisit(temp, host, n, nameOf(n, v), traced, steps);
         out << visit.ms << ' ' << visit.lockWaitMs << ' ' << visit.blockingLocks << ' '
-            << visit.exitCode << '\n';
+            << visit.listLocks << ' ' << visit.exitCode << '\n';
       }
       out.close();
       _exit(0);
@@ -151,7 +156,8 @@ Pass RunNodes(const std::string& temp, const std::string& host, int nodes, int p
   for (int n = 1; n <= nodes; ++n) {
     std::ifstream in(temp + "/node" + std::to_string(n) + "/visits");
     Visit visit;
-    while (in >> visit.ms >> visit.lockWaitMs >> visit.blockingLocks >> visit.exitCode)
+    while (in >> visit.ms >> visit.lockWaitMs >> visit.blockingLocks >> visit.listLocks >>
+           visit.exitCode)
       pass.visits.push_back(visit);
   }
   return pass;
@@ -207,12 +213,12 @@ int Bounded() {
     good = good && held;
   };
 
-  // Callers with a character find it without a single blocking lock call.
+  // Callers with a character find it without taking the list lock.
   Pass found = RunNodes(temp.path(), host, kNodes, kPerNode, true, kLeaves,
                         [](int n, int v) { return CallerName(n - 1 + kNodes * v); });
   expect(BadVisits(found, kNodes * kPerNode) == 0, "a visit of a known caller went wrong");
   for (const Visit& visit : found.visits)
-    expect(visit.blockingLocks == 0, "a known caller's visit took a blocking lock");
+    expect(visit.listLocks == 0, "a known caller's visit took the list lock");
   expect(ReadFileBytes(host + "/player.dat").size() == before.size(),
          "a known caller was added again");
 
@@ -222,9 +228,8 @@ int Bounded() {
   expect(BadVisits(added, kNodes) == 0, "a new caller's visit went wrong");
   // The trace sees the list lock that adding takes (else it sees nothing).
   for (const Visit& visit : added.visits)
-    expect(visit.blockingLocks == 1, "a new caller's visit took " +
-                                         std::to_string(visit.blockingLocks) +
-                                         " blocking locks, not the list lock once");
+    expect(visit.listLocks == 1, "a new caller's visit took the list lock " +
+                                     std::to_string(visit.listLocks) + " times, not once");
   // These callers hang up at once: one plays (and finds the line gone after
   // the module), the others find the character busy.
   Pass same = RunNodes(temp.path(), host, kNodes, 1, true, {}, [](int, int) { return "Everyone"; });

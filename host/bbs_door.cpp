@@ -141,14 +141,22 @@ std::optional<SessionEnd> GoneAfterModule(int status) {
 }
 
 // Sets the character's day marker to the day's date, so that the casino's
-// day follows the calendar.
-void MarkToday(const HostGame& game, uint16_t today) {
+// day follows the calendar. False when the record stayed locked.
+bool MarkToday(const HostGame& game, uint16_t today) {
   RecordFile players(JoinPath(game.hostDir, "player.dat"), host_player_layout::kSize,
                      RecordFile::Open::ExistingOnly);
+  // The bridge may be handing gold back into the same record.
+  std::optional<RecordLock> lock = LockHostRecord(players.path(), game.playerNumber);
+  if (!lock) {
+    std::fprintf(stderr, "%s: record %d stayed locked by another process; busy\n",
+                 players.path().c_str(), game.playerNumber);
+    return false;
+  }
   HostPlayerRecord record(players.Read(game.playerNumber));
-  if (record.dayMarker() == today) return;
+  if (record.dayMarker() == today) return true;
   record.setDayMarker(today);
   players.Write(game.playerNumber, record.bytes());
+  return true;
 }
 
 // One caller's visit in door mode.
@@ -286,7 +294,10 @@ int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node,
   BbsVisit visit{CallersGame(options.hostDir, caller, node, taking.hold->playerNumber()), line,
                  clock, clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute,
                  std::nullopt};
-  if (settings.calendarDays) MarkToday(visit.game, today);
+  if (settings.calendarDays && !MarkToday(visit.game, today)) {
+    RefuseBusyCharacter(line, clock, taking.name);
+    return ExitStatusOf(SessionEnd::kBusy);
+  }
   for (;;) {
     uint64_t newsBefore = 0;
     if (std::optional<SessionEnd> gone = RunModule(visit, *module, newsBefore))

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 
 #include "door/door_call.h"
 #include "platform/file_error.h"
@@ -33,9 +35,11 @@ bool IsControl(char c) {
   return u < 32 || u == 127;
 }
 
-// One byte of the lock file, taken or given back; `wait` blocks until it is free.
+// One byte of the lock file, taken or given back; `wait` waits for it for at
+// most kLockPatience.
 bool LockByte(int fd, off_t byte, short type, bool wait) {
-  return LockRegion(fd, kLockFile, byte, 1, type, wait);
+  return LockRegion(fd, kLockFile, byte, 1, type,
+                    wait ? kLockPatience : std::chrono::milliseconds::zero());
 }
 
 // The text without the blanks at either end, in place.
@@ -158,7 +162,14 @@ CharacterTaking CharacterTaking::Take(const std::string& hostDir, std::string_vi
     if (found) {
       held = LockByte(fd, found->playerNumber + 1, F_WRLCK, false);
     } else {
-      LockByte(fd, kListByte, F_WRLCK, true);
+      if (!LockByte(fd, kListByte, F_WRLCK, true)) {
+        // Held past all patience: the caller is told busy, as for a character in use.
+        std::fprintf(stderr, "%s: the character list stayed locked by another process; busy\n",
+                     lockPath.c_str());
+        close(fd);
+        taking.name = name;
+        return taking;
+      }
       int64_t count = 0;
       found = FindFrom(players, std::min(whole, end), name, count);
       if (found) {

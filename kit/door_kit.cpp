@@ -844,6 +844,10 @@ void DoorKit::DoorWaitTicks(int ticks) {
 
 int DoorKit::DoorRunCommand(std::string_view commandLine, const CommandOptions& options) {
   State& s = *state_;
+  // A caller already gone, or a door whose parent has gone, puts no other
+  // door on the line: the session ends as on carrier loss instead. Shielded
+  // work (handing the gold back) still runs.
+  if (!options.shielded && s.setUp && !s.ended && HangupSignalled()) CarrierLoss();
   Flush(FlushMode::kBounded);
   if (s.line) s.line->Suspend();
   if (s.console) s.console->Suspend();

@@ -571,6 +571,8 @@ void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {
   std::optional<RecordLock> lock =
       RecordLock::TryLock(kPlayers, (state.recordNumber - 1) * kRecordSize, kRecordSize);
   if (!lock) {
+    Report("record " + IntText(state.recordNumber) + " of " + kPlayers +
+           " is locked by another process; busy");
     LogUnchanged(state.journal, RecordAsItStands(state), SessionEnd::kBusy, clock);
     Refuse(kit, kCharacterBusy, SessionEnd::kBusy);
   }
@@ -590,14 +592,18 @@ void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {
   }
 
   SessionEnd ended = SessionEnd::kError;
+  bool casinoRan = false;
   try {
     ended = SessionEndOf(kit.DoorRunCommand("vexmoor.exe " + call.dropFilePath));
+    casinoRan = true;
     kit.DoorPrintLine("");
     kit.DoorPrintLine("");
     kit.DoorPrintLine("Please wait while I load W.Y.R.M. back into memory");
-  } catch (const DoorSessionEnd&) {
+  } catch (const DoorSessionEnd& end) {
     // The launcher's own end (say, the time ran out) comes after the
     // casino's, which is how the visit ended; it never cuts the settling short.
+    // A caller gone before the casino could start is how this visit ended.
+    if (!casinoRan) ended = end.end;
   }
   SettleVisit(state, ended, runBridge, clock);
   kit.DoorExit(ended);
