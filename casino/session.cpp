@@ -22,6 +22,7 @@
 #include "shared/casino_config.h"
 #include "shared/colour_codes.h"
 #include "shared/exchange_file.h"
+#include "shared/file_names.h"
 #include "shared/game_options.h"
 
 namespace {
@@ -98,28 +99,29 @@ void StartUp(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
   kit.DoorClearScreen();
   visit.hostPlayerNumber = ReadHostPlayerNumber(visit.call.dropFilePath);
-  visit.playerFile = std::make_unique<CasinoPlayerFile>("CASINO.PLY");
+  visit.playerFile = std::make_unique<CasinoPlayerFile>(kCasinoPlayerFile);
   // The casino never writes the options, so a read-only file serves as well.
-  visit.optionsFile = std::make_unique<RecordFile>("EWCASINO.CFG", game_options_layout::kSize,
-                                                   RecordFile::Open::ReadOnly);
+  visit.optionsFile = std::make_unique<RecordFile>(
+      kGameOptionsFileOfCasino, game_options_layout::kSize, RecordFile::Open::ReadOnly);
   visit.options = ReadGameOptions(*visit.optionsFile);
   const int16_t recordNumber = static_cast<int16_t>(visit.hostPlayerNumber + 1);
   visit.player = visit.playerFile->Read(recordNumber);
   visit.player.recordNumber = recordNumber;
 
-  if (!FileExists("config.dat")) {
+  if (!FileExists(kCasinoConfigFile)) {
     kit.DoorPrintLine("Error config.dat not found ! run install.exe .");
     std::fprintf(stderr, "vexmoor: config.dat not found in %s\n", WorkingDirectory().c_str());
-    kit.DoorWaitTicks(30);
+    kit.DoorWait(Ticks(30));
     kit.DoorExit();
   }
-  const CasinoConfig config = ReadCasinoConfig("config.dat");
+  const CasinoConfig config = ReadCasinoConfig(kCasinoConfigFile);
   visit.nodeNumber = NodeNumber(visit.call.dropFilePath);
   const std::string node = IntText(visit.nodeNumber);
-  RemoveExchangeFile("temp." + node);
-  kit.DoorRunCommand("pelvan Read " + IntText(visit.hostPlayerNumber) + " Temp." + node + " " +
-                     config.hostDir + "\\Player.dat");
-  const ExchangeFormA host = FetchedHostValues("temp." + node, visit.hostPlayerNumber);
+  RemoveExchangeFile(kExchangeFilePrefix + node);
+  kit.DoorRunCommand("pelvan Read " + IntText(visit.hostPlayerNumber) + " " +
+                     kExchangeFilePrefixToBridge + node + " " + config.hostDir + "\\" +
+                     kHostPlayerFileToBridge);
+  const ExchangeFormA host = FetchedHostValues(kExchangeFilePrefix + node, visit.hostPlayerNumber);
   visit.player.goldInHand = host.goldInHand;
   visit.player.goldInBank = host.goldInBank;
   visit.player.level = host.level;
@@ -149,19 +151,19 @@ void Gates(CasinoVisit& visit) {
 
 void Entrance(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
-  kit.DoorShowFile("embrcas.ans", 0);
+  kit.DoorShowFile(kEntranceArtFile);
   kit.DoorLocate(22, 1);
   kit.DoorPrint(kit.DoorCenter("Press a key"));
   kit.DoorGetKey();
 }
 
 void TitleScreen(DoorKit& kit) {
-  kit.DoorColor(15, 0);
+  kit.DoorColor(PcColour::kWhite);
   for (int i = 0; i < 3; ++i) kit.DoorPrintLine("");
   kit.DoorPrintLine("  Wyrmhold - \x1b[0;32mCasino module V1.0");
   kit.DoorPrintLine("");
   kit.DoorPrintLine("");
-  kit.DoorColor(14, 0);
+  kit.DoorColor(PcColour::kYellow);
   kit.DoorPrintLine("  -=<* Smash a key *>=-");
   kit.DoorGetKey();
 }
@@ -169,17 +171,17 @@ void TitleScreen(DoorKit& kit) {
 void FloorDisplay(DoorKit& kit) {
   kit.DoorClearScreen();
   kit.DoorPrintLine("");
-  kit.DoorColor(15, 0);
+  kit.DoorColor(PcColour::kWhite);
   kit.DoorPrintLine("  Ember Wyvern Casino - \x1b[0;32mCasino Floor\x1b[31m");
-  kit.DoorColor(5, 0);
+  kit.DoorColor(PcColour::kMagenta);
   kit.DoorPrintLine("-=-=-=-=-=--=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=");
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("  As you enter the casino you are almost overcome by the smoke.");
   kit.DoorPrintLine("  There must be 100s of gamblers in here playing the games and");
   kit.DoorPrintLine("  hoping for the big win. Some are happy and excited to be here");
   kit.DoorPrintLine("  while others are cursing over the money they've lost already.");
   kit.DoorPrintLine("  You notice an empty seat at a black jack table.");
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("");
   kit.DoorPrintLine("");
   kit.DoorPrintLine("  (\x1b[35mB\x1b[32m)lack Jack table");
@@ -191,12 +193,12 @@ void FloorDisplay(DoorKit& kit) {
 
 std::string FloorPrompt(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("");
   kit.DoorPrintLine("  (B,D,V,R,Q)    (? for menu)");
   kit.DoorPrintLine("");
   return kit.DoorPromptKey("  Your Command, \x1b[1;32m" + visit.displayName + "?  :\x1b[0;32m",
-                           "BVDJRLQ?", 0);
+                           "BVDJRLQ?");
 }
 
 }  // namespace

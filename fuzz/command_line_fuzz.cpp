@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "command/command.h"
 #include "fuzz/support.h"
-#include "platform/command.h"
 #include "platform/paths.h"
 
 namespace {

@@ -6,8 +6,9 @@
 
 #include <cerrno>
 
+#include "command/command.h"
+#include "host/host_log.h"
 #include "kit/session_end.h"
-#include "platform/command.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
@@ -15,15 +16,13 @@
 #include "platform/text_file.h"
 #include "platform/write_all.h"
 #include "shared/colour_codes.h"
+#include "shared/file_names.h"
 #include "shared/host_player.h"
 #include "terminal/keys.h"
 #include "terminal/raw_mode.h"
 
 namespace {
 
-const char kPlayerFile[] = "player.dat";
-const char kNewsLog[] = "lognow.txt";
-const char kAddOnList[] = "3rdparty.dat";
 constexpr size_t kInfoTimeLine = 5;  // minutes left, from 1
 
 struct DemoCharacter {
@@ -120,19 +119,19 @@ class Keyboard {
 
 void SetUpHostGame(const std::string& dir) {
   if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) throw FileError("create", dir, errno);
-  RecordFile players(JoinPath(dir, kPlayerFile), host_player_layout::kSize);
+  RecordFile players(JoinPath(dir, kHostPlayerFile), host_player_layout::kSize);
   int index = 0;
   for (const DemoCharacter& c : kDemoCharacters) {
     players.Write(index, DemoRecord(c, index).bytes());
     ++index;
   }
-  WriteTextLines(JoinPath(dir, kNewsLog),
+  WriteTextLines(JoinPath(dir, kNewsLogFile),
                  {"`2The town of Wyrmhold wakes to another day.", "`8-`7=`8-`7=`8-`7=`8-`7=`8-"});
-  WriteTextLines(JoinPath(dir, kAddOnList), {});
+  WriteTextLines(JoinPath(dir, kAddOnListFile), {});
 }
 
 HostPlayerRecord ReadPlayer(const HostGame& game) {
-  RecordFile players(JoinPath(game.hostDir, kPlayerFile), host_player_layout::kSize,
+  RecordFile players(JoinPath(game.hostDir, kHostPlayerFile), host_player_layout::kSize,
                      RecordFile::Open::ExistingOnly);
   return HostPlayerRecord(players.Read(game.playerNumber));
 }
@@ -170,7 +169,7 @@ std::string AddOnListText(const std::vector<AddOnEntry>& entries, const std::str
 }
 
 uint64_t NewsLogSize(const HostGame& game) {
-  return FileSizeOf(JoinPath(game.hostDir, kNewsLog));
+  return FileSizeOf(JoinPath(game.hostDir, kNewsLogFile));
 }
 
 std::optional<std::string> InfoMinutesLine(const HostGame& game) {
@@ -184,7 +183,7 @@ std::string ReturnText(const HostGame& game, const std::optional<std::string>& m
                        uint64_t newsSizeBefore) {
   HostPlayerRecord record = ReadPlayer(game);
   std::vector<std::string> news =
-      ReadTextLinesFrom(JoinPath(game.hostDir, kNewsLog), newsSizeBefore);
+      ReadTextLinesFrom(JoinPath(game.hostDir, kNewsLogFile), newsSizeBefore);
   // The host redraws its own screen over what the module left.
   std::string text = "\x1b[0m\x1b[2J\x1b[H";
   text += HostColourText("`2Welcome back, `0" + record.hostName() + "`2.") + "\r\n";
@@ -200,7 +199,7 @@ std::string ReturnText(const HostGame& game, const std::optional<std::string>& m
 }
 
 std::vector<AddOnEntry> ReadAddOnList(const std::string& hostDir) {
-  std::vector<std::string> lines = ReadTextLines(JoinPath(hostDir, kAddOnList));
+  std::vector<std::string> lines = ReadTextLines(JoinPath(hostDir, kAddOnListFile));
   std::vector<AddOnEntry> entries;
   for (size_t i = 0; i + 1 < lines.size(); i += 2) entries.push_back({lines[i], lines[i + 1]});
   return entries;
@@ -254,7 +253,11 @@ int PlayHostGame(const HostGame& game) {
     screen.Flush();
     uint64_t newsBefore = NewsLogSize(game);
     keyboard.raw().Suspend();
-    int status = RunCommand(EntryCommand(entries[choice - 1], game.nodeNumber));
+    int status = 0;
+    {
+      ChainErrors errors(game.hostDir);
+      status = RunCommand(EntryCommand(entries[choice - 1], game.nodeNumber));
+    }
     keyboard.raw().Resume();
     // The batch file changes directory as it goes; the host lives in its own.
     if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);

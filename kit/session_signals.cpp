@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "platform/command.h"
+#include "command/command.h"
 #include "terminal/raw_mode.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "shared/casino_config.h"
 #include "shared/casino_player.h"
 #include "shared/exchange_file.h"
+#include "shared/file_names.h"
 #include "shared/host_player.h"
 
 namespace {
@@ -31,7 +32,6 @@ constexpr int32_t kNotYetSaved = 1;
 // A refusal stays on the caller's screen this long before the host's menu.
 constexpr int kRefusalPauseTicks = 30;
 
-const char kPlayers[] = "casino.ply";
 const char kNewsSeparator[] = "`.                                `2-`0=`2-`0=`2-`0=`2-         ";
 
 const char kUnknownCaller[] =
@@ -51,7 +51,7 @@ void Report(const std::string& text) {
 
 // Signals that would end the launcher are held back for its whole run; the
 // hang-up signals (SIGHUP, SIGTERM, SIGINT) are the kit's, which only notes
-// them. The programs it starts begin with none blocked (platform/command).
+// them. The programs it starts begin with none blocked (command/command.cpp).
 void BlockStoppingSignals() {
   sigset_t held;
   sigemptyset(&held);
@@ -61,11 +61,11 @@ void BlockStoppingSignals() {
 }
 
 std::string HostPlayersPath(const LauncherState& state) {
-  return JoinPath(state.hostDir, "player.dat");
+  return JoinPath(state.hostDir, kHostPlayerFile);
 }
 
 std::string NewsLogPath(const LauncherState& state) {
-  return JoinPath(state.hostDir, "lognow.txt");
+  return JoinPath(state.hostDir, kNewsLogFile);
 }
 
 // The host record's figures as player.dat holds them now. Throws FileError.
@@ -197,7 +197,7 @@ bool ReturnGold(const LauncherState& state, SettlementJournal& journal,
   }
   const HostGold& to = journal.sending->to;
   const CasinoPlayer& saved = journal.saved;
-  const std::string exchange = NodeFile("temp.", state.nodeNumber);
+  const std::string exchange = NodeFile(kExchangeFilePrefix, state.nodeNumber);
   try {
     WriteFormB(exchange, ExchangeFormB{static_cast<int16_t>(state.recordNumber), saved.playerName,
                                        to.goldInHand, to.goldInBank, saved.level, to.passThrough});
@@ -224,12 +224,12 @@ bool FoldDayNet(const LauncherState& state, const SettlementJournal& journal) {
   folded.dayNet = static_cast<int32_t>(int64_t{folded.dayNet} + folded.sessionNet);
   const char later[] = "the day total is brought up to date on a later visit";
   try {
-    CasinoPlayerFile(kPlayers).Write(state.recordNumber, folded);
+    CasinoPlayerFile(kCasinoPlayerFileOfLauncher).Write(state.recordNumber, folded);
   } catch (const FileError& error) {
     Report(std::string(error.what()) + "; " + later);
     return false;
   }
-  return Synced(kPlayers, later);
+  return Synced(kCasinoPlayerFileOfLauncher, later);
 }
 
 bool PostNews(const LauncherState& state, const SettlementJournal& journal, bool resumed) {
@@ -256,10 +256,10 @@ enum class Begun { kUnsaved, kSettling, kFailed };
 // the gold's send before it goes.
 Begun BeginSettlement(const LauncherState& state, SettlementJournal& journal) {
   try {
-    CasinoPlayerFile players(kPlayers);
+    CasinoPlayerFile players(kCasinoPlayerFileOfLauncher);
     const CasinoPlayer record = players.Read(state.recordNumber);
     if (record == journal.left) return Begun::kUnsaved;
-    SyncFile(kPlayers);
+    SyncFile(kCasinoPlayerFileOfLauncher);
     journal.stage = SettlementJournal::Stage::kSettling;
     journal.saved = record;
     journal.sending = SendFromNow(state, journal);
@@ -280,7 +280,7 @@ void PutBackUnsaved(const LauncherState& state, const SettlementJournal& journal
   try {
     RemoveJournal(state.recordNumber);
     if (!(journal.left == journal.before))
-      CasinoPlayerFile(kPlayers).Write(state.recordNumber, journal.before);
+      CasinoPlayerFile(kCasinoPlayerFileOfLauncher).Write(state.recordNumber, journal.before);
   } catch (const FileError& error) {
     Report(error.what());
   }
@@ -352,7 +352,7 @@ VisitLogEntry SettledEntry(const SettlementJournal& journal, SessionEnd ended, c
 // already.
 void LogOnce(const SettlementJournal& journal, const VisitLogEntry& entry, bool resumed) {
   if (journal.logged || (resumed && VisitLogged(entry, journal.logOffset))) return;
-  if (AppendVisitLog(entry)) Synced(kVisitLogName, "the visit's line may be lost");
+  if (AppendVisitLog(entry)) Synced(kVisitLogFile, "the visit's line may be lost");
 }
 
 // After the steps: a finished settlement's journal goes once the visit's
@@ -389,7 +389,7 @@ void GiveBackDropFile(const LauncherState& state, int16_t bbsMinutesLeft) {
     Report(error.what());
   }
   try {
-    WriteTextLines(NodeFile("wyrmtmp.", state.nodeNumber),
+    WriteTextLines(NodeFile(kDropFileCopyPrefix, state.nodeNumber),
                    DropLinesWithTime(state.dropLines, state.call.minutesLeft));
   } catch (const FileError& error) {
     Report(error.what());
@@ -399,7 +399,7 @@ void GiveBackDropFile(const LauncherState& state, int16_t bbsMinutesLeft) {
 // The caller's record as it stands, for the line of a refused visit.
 CasinoPlayer RecordAsItStands(const LauncherState& state) {
   try {
-    return CasinoPlayerFile(kPlayers).Read(state.recordNumber);
+    return CasinoPlayerFile(kCasinoPlayerFileOfLauncher).Read(state.recordNumber);
   } catch (const FileError&) {
     return CasinoPlayer{};
   }
@@ -409,7 +409,7 @@ CasinoPlayer RecordAsItStands(const LauncherState& state) {
   try {
     kit.DoorPrintLine("");
     kit.DoorPrintLine(text);
-    kit.DoorWaitTicks(kRefusalPauseTicks);
+    kit.DoorWait(Ticks(kRefusalPauseTicks));
   } catch (const DoorSessionEnd&) {
     // The caller has gone or the time is up: the refusal stands all the same.
   }
@@ -459,15 +459,15 @@ bool OpenVisit(LauncherState& state) {
   journal.hostPlayerNumber = state.hostPlayerNumber;
   journal.gameAlias = state.call.gameAlias;
   try {
-    CasinoPlayerFile players(kPlayers);
+    CasinoPlayerFile players(kCasinoPlayerFileOfLauncher);
     journal.before = players.Read(state.recordNumber);
     journal.left = journal.before;
-    journal.logOffset = FileSize(kVisitLogName);
+    journal.logOffset = FileSize(kVisitLogFile);
     journal.hostBefore = ReadHostGold(state, state.hostPlayerNumber);
     if (journal.before.sessionNet == 0 && journal.before.recordNumber == state.recordNumber) {
       journal.left.sessionNet = kNotYetSaved;
       players.Write(state.recordNumber, journal.left);
-      SyncFile(kPlayers);
+      SyncFile(kCasinoPlayerFileOfLauncher);
     }
     // The mark is on the disk before the journal that names it, so an open
     // journal always finds it or the casino's save in its place.
@@ -508,8 +508,9 @@ SettleResult SettleVisit(LauncherState& state, SessionEnd& ended, const CommandR
 SettleResult FinishEarlierVisit(LauncherState& state, const CommandRunner& runBridge,
                                 const Clock& clock) {
   std::optional<SettlementJournal> journal;
+  bool noWholeCopy = false;
   try {
-    journal = ReadJournal(state.recordNumber);
+    journal = ReadJournal(state.recordNumber, &noWholeCopy);
     if (journal && journal->hostPlayerNumber != state.hostPlayerNumber)
       throw FileError("read", JournalName(state.recordNumber), 0,
                       "the journal names host player " + IntText(journal->hostPlayerNumber));
@@ -517,9 +518,10 @@ SettleResult FinishEarlierVisit(LauncherState& state, const CommandRunner& runBr
     Report(std::string(error.what()) + "; the sysop must look at it before this character plays");
     return SettleResult::kOwed;
   }
+  if (!journal && !noWholeCopy) return SettleResult::kNothingOwed;
   if (!journal) {
-    // No journal, or one the casino never ran under (cut short in its first
-    // copy): nothing is owed, and the file goes.
+    // A journal the casino never ran under (cut short in its first copy):
+    // nothing is owed, and the file goes.
     try {
       RemoveJournal(state.recordNumber);
     } catch (const FileError& error) {
@@ -551,7 +553,7 @@ void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {
   state.call = call;
   state.nodeNumber = NodeNumber(call.dropFilePath);
   kit.DoorClearScreen();
-  state.hostDir = ReadCasinoConfig("config.dat").hostDir;
+  state.hostDir = ReadCasinoConfig(kCasinoConfigFile).hostDir;
   state.dropLines = ReadFirstTextLines(call.dropFilePath, kDropLinesKept);
 
   std::optional<int> hostPlayer =
@@ -568,10 +570,10 @@ void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {
   state.journal.gameAlias = call.gameAlias;
 
   constexpr int64_t kRecordSize = casino_player_layout::kSize;
-  std::optional<RecordLock> lock =
-      RecordLock::TryLock(kPlayers, (state.recordNumber - 1) * kRecordSize, kRecordSize);
+  std::optional<RecordLock> lock = RecordLock::TryLock(
+      kCasinoPlayerFileOfLauncher, (state.recordNumber - 1) * kRecordSize, kRecordSize);
   if (!lock) {
-    Report("record " + IntText(state.recordNumber) + " of " + kPlayers +
+    Report("record " + IntText(state.recordNumber) + " of " + kCasinoPlayerFileOfLauncher +
            " is locked by another process; busy");
     LogUnchanged(state.journal, RecordAsItStands(state), SessionEnd::kBusy, clock);
     Refuse(kit, kCharacterBusy, SessionEnd::kBusy);

@@ -23,7 +23,7 @@
 //    Once the casino has ended nothing stops the settling: the hang-up
 //    signals are only noted (the kit's), the other stopping signals are
 //    blocked, and the bridge is started shielded from the door's process
-//    group (platform/command.h).
+//    group (command/command.h).
 // 6. One line goes to the visit log (launcher/visit_log.h).
 //
 // The exit status says how the visit ended (kit/session_end.h): busy when

@@ -5,6 +5,7 @@
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/text_file.h"
+#include "shared/file_names.h"
 
 std::string SessionEndName(SessionEnd end) {
   switch (end) {
@@ -70,9 +71,9 @@ bool VisitLogged(const VisitLogEntry& entry, int64_t offset) {
   try {
     // Only what follows the offset is read; a log cut shorter since is
     // looked at whole.
-    const uint64_t size = FileSizeOf(kVisitLogName);
+    const uint64_t size = FileSizeOf(kVisitLogFile);
     const uint64_t from = offset >= 0 && static_cast<uint64_t>(offset) <= size ? offset : 0;
-    lines = ReadTextLinesFrom(kVisitLogName, from);
+    lines = ReadTextLinesFrom(kVisitLogFile, from);
   } catch (const FileError&) {
     return false;  // none yet, or unreadable: appending says what is wrong
   }
@@ -91,7 +92,7 @@ bool VisitLogged(const VisitLogEntry& entry, int64_t offset) {
 
 bool AppendVisitLog(const VisitLogEntry& entry) {
   try {
-    AppendTextLines(kVisitLogName, {VisitLogLine(entry)});
+    AppendTextLines(kVisitLogFile, {VisitLogLine(entry)});
     return true;
   } catch (const FileError& error) {
     std::fprintf(stderr, "tarnlip: visit log not written: %s\n", error.what());

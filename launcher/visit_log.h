@@ -27,8 +27,6 @@
 
 #include "kit/session_end.h"
 
-constexpr char kVisitLogName[] = "ewcasino.log";
-
 struct VisitLogEntry {
   std::string dateAndTime;  // "YYYY-MM-DD hh:mm:ss"
   int nodeNumber = 0;

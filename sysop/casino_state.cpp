@@ -7,12 +7,14 @@
 
 #include <cerrno>
 #include <map>
+#include <string_view>
 
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
-#include "shared/layouts.h"
+#include "shared/casino_player.h"
+#include "shared/file_names.h"
 
 namespace {
 
@@ -50,20 +52,18 @@ std::vector<int> LockedRecords(const std::string& path) {
 
 // The record number a journal's name gives ("settle.3" -> 3); 0 for any other name.
 int JournalRecord(const std::string& name) {
-  if (name.size() < 8 || !SameIgnoringCase(name.substr(0, 7), "settle.")) return 0;
-  int number = 0;
-  for (char c : name.substr(7)) {
-    if (c < '0' || c > '9' || number > 100000) return 0;
-    number = number * 10 + (c - '0');
-  }
-  return number;
+  const size_t prefix = std::string_view(kSettlementJournalPrefix).size();
+  if (name.size() <= prefix || !SameIgnoringCase(name.substr(0, prefix), kSettlementJournalPrefix))
+    return 0;
+  const std::optional<int64_t> number = DigitsValue(name.substr(prefix), 32767);
+  return number ? static_cast<int>(*number) : 0;
 }
 
 }  // namespace
 
 std::vector<OpenVisit> OpenVisits(const std::string& casinoDir) {
   std::map<int, OpenVisit> visits;
-  const std::string players = ResolvePath(JoinPath(casinoDir, "CASINO.PLY"));
+  const std::string players = ResolvePath(JoinPath(casinoDir, kCasinoPlayerFile));
   for (int record : LockedRecords(players)) {
     visits[record].recordNumber = record;
     visits[record].locked = true;
@@ -94,4 +94,8 @@ std::vector<OpenVisit> OpenVisits(const std::string& casinoDir) {
     }
   }
   return result;
+}
+
+std::string RecordName(const CasinoPlayer& record) {
+  return TrimmedText(LineSafeText(record.playerName), " ");
 }

@@ -5,6 +5,7 @@
 
 #include "platform/number_text.h"
 #include "platform/paths.h"
+#include "shared/file_names.h"
 #include "shared/game_options.h"
 
 namespace {
@@ -117,7 +118,7 @@ void ConfigForm(Utility& utility, std::string_view item4) {
 }
 
 void ConfigurationEditor(Utility& utility) {
-  ReadConfig(utility, "config.dat");
+  ReadConfig(utility, kCasinoConfigFile);
   const char kSubtitle[] = " - Modify Config files ";
   UtilityHeader(utility.console, kSubtitle);
   for (;;) {
@@ -129,7 +130,7 @@ void ConfigurationEditor(Utility& utility) {
     if (utility.key == "4") {
       // Saved where installation put the casino, even after the host
       // directory has been changed here.
-      WriteCasinoConfig(JoinPath(utility.config.casinoDir, "config.dat"), utility.config);
+      WriteCasinoConfig(JoinPath(utility.config.casinoDir, kCasinoConfigFile), utility.config);
       return;
     }
     if (utility.key == "5") return;
@@ -138,7 +139,7 @@ void ConfigurationEditor(Utility& utility) {
 
 void GameOptionEditor(Utility& utility) {
   Console& console = utility.console;
-  RecordFile file("ewcasino.cfg", game_options_layout::kSize);
+  RecordFile file(kGameOptionsFile, game_options_layout::kSize);
   GameOptions options = ReadGameOptions(file);
   for (;;) {
     DrawOptionForm(console, options);

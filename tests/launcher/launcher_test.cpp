@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "command/command.h"
 #include "door/door_setup.h"
 #include "door/drop_file.h"
 #include "kit/caller_line.h"
 #include "kit/door_kit.h"
 #include "launcher/settlement_journal.h"
 #include "platform/clock.h"
-#include "platform/command.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "shared/casino_config.h"

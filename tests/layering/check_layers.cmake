@@ -1,9 +1,9 @@
 # The layers of the tree, and the check that holds them. From the bottom up:
 #
-#   platform/            files, paths, locks, the clock, numbers as text, and
-#                        the command interpreter (batch files, copy)
+#   platform/            files, paths, locks, the clock, numbers as text
+#   command/             the command interpreter (batch files, copy)
 #   shared/  terminal/   the files the programs share; the terminal core
-#   kit/                 the door kit, on the terminal core
+#   kit/                 the door kit, on the terminal core and the interpreter
 #   door/                the drop-file intake, on the kit and the shared files
 #   casino/ launcher/ bridge/ sysop/ host/ zendel/    the programs
 #
@@ -16,17 +16,18 @@
 #   cmake -DSOURCE_DIR=<top of the tree> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.20)
 
-set(folders platform shared terminal kit door bridge casino launcher sysop host zendel)
+set(folders platform command shared terminal kit door bridge casino launcher sysop host zendel)
 set(allowed_platform platform)
+set(allowed_command command platform)
 set(allowed_shared shared platform)
 set(allowed_terminal terminal platform)
-set(allowed_kit kit terminal platform)
+set(allowed_kit kit terminal command platform)
 set(allowed_door door kit shared platform)
 set(allowed_bridge bridge shared platform)
 set(allowed_casino casino door kit shared platform)
-set(allowed_launcher launcher door kit shared platform)
-set(allowed_sysop sysop terminal shared platform)
-set(allowed_host host door kit terminal shared platform)
+set(allowed_launcher launcher door kit command shared platform)
+set(allowed_sysop sysop terminal command shared platform)
+set(allowed_host host door kit terminal command shared platform)
 set(allowed_zendel zendel platform)
 
 set(failures "")

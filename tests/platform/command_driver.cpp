@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/command.h"
+#include "command/command.h"
 
 int main(int argc, char** argv) {
   signal(SIGHUP, SIG_IGN);

@@ -124,6 +124,10 @@ TEST_F(LockWaitTest, ALockHeldForGoodMakesTheVisitBusyInBoundedTime) {
 // neither writes the record, and each says so on standard error.
 TEST_F(LockWaitTest, OnePlayerRecordIsWrittenUnderOneLock) {
   const std::string players = host + "/player.dat";
+  // Record 1 named as a BBS user may be named: no colour codes.
+  std::string records = ReadFileBytes(players);
+  records.replace(kHostRecordSize, 16, "\x0fMorgana the Red");
+  WriteFileBytes(players, records);
   const std::string before = ReadFileBytes(players);
   HeldReadLock lock(players, 0, kHostRecordSize);
   ASSERT_TRUE(lock.held());

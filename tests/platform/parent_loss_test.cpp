@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/command.h"
+#include "command/command.h"
 #include "platform/number_text.h"
 #include "tests/support/run_program.h"
 

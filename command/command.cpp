@@ -1,4 +1,4 @@
-#include "platform/command.h"
+#include "command/command.h"
 
 #include <fcntl.h>
 #include <signal.h>
