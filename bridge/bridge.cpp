@@ -128,6 +128,13 @@ int BridgeWrite(Bridge& bridge, RecordFile& players) {
   }
   std::optional<int16_t> record = CheckedRecordNumber(bridge, players);
   if (!record) return kFailed;
+  // The host game may be writing the same record (its day marker).
+  std::optional<RecordLock> lock = LockHostRecord(players.path(), *record);
+  if (!lock) {
+    Report(bridge, players.path() + ": player record " + IntText(*record) +
+                       " stayed locked by another process; left unchanged.");
+    return kFailed;
+  }
   HostPlayerRecord host(players.Read(*record));
   // A bad line would otherwise read as 0 and empty the player's gold.
   std::string error;

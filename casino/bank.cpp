@@ -21,17 +21,17 @@ void PrintBalances(CasinoVisit& visit) {
 void BankScreen(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
   kit.DoorClearScreen();
-  kit.DoorColor(15, 0);
+  kit.DoorColor(PcColour::kWhite);
   kit.DoorPrint("   Wyrmhold - ");
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("Bank");
-  kit.DoorColor(1, 0);
+  kit.DoorColor(PcColour::kBlue);
   kit.DoorPrintLine("-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=");
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrint("  A polite clerk approaches.  ");
-  kit.DoorColor(5, 0);
+  kit.DoorColor(PcColour::kMagenta);
   kit.DoorPrintLine("Can I help you sir?");
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("");
   kit.DoorPrintLine("   (\x1b[35mD\x1b[32m)eposit Gold");
   kit.DoorPrintLine("   (\x1b[35mW\x1b[32m)ithdraw Gold");
@@ -46,14 +46,14 @@ void BankScreen(CasinoVisit& visit) {
 void TransactionScreen(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
   kit.DoorClearScreen();
-  kit.DoorColor(15, 0);
+  kit.DoorColor(PcColour::kWhite);
   kit.DoorPrintLine("");
   kit.DoorPrintLine("  Ye Ole Bank ");
-  kit.DoorColor(5, 0);
+  kit.DoorColor(PcColour::kMagenta);
   std::string separator;
   for (int i = 0; i < 40; ++i) separator += "-=";
   kit.DoorPrintLine(separator);
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("");
   PrintBalances(visit);
   kit.DoorPrintLine("");
@@ -70,7 +70,7 @@ void Transfer(CasinoVisit& visit, const std::string& question, int32_t& source, 
   for (;;) {
     kit.DoorPrintLine(question);
     text.clear();
-    kit.DoorInputLine("  AMOUNT:", text, 15, 0, 12);
+    text = kit.DoorInputLine("  AMOUNT:", {12, PcColour::kWhite});
     if (text.size() <= kLongestAmount) break;
     kit.DoorPrintLine("");
     kit.DoorPrintLine("  That number is to big to process!");
@@ -89,7 +89,7 @@ void Transfer(CasinoVisit& visit, const std::string& question, int32_t& source, 
     source -= amount;
     // Saved before the caller is told: a hang-up after "Done!" keeps it.
     SavePlayer(visit);
-    kit.DoorColor(14, 0);
+    kit.DoorColor(PcColour::kYellow);
     kit.DoorPrintLine("");
     kit.DoorPrintLine("  Done!");
   }
@@ -106,18 +106,18 @@ void VisitBank(CasinoVisit& visit) {
     kit.DoorPrintLine("  The Bank     (W,D,R,T,Q)  (? for menu)");
     kit.DoorPrintLine("");
     const std::string key = kit.DoorPromptKey(
-        "  Your command, \x1b[1m" + visit.displayName + "?  :\x1b[0;32m", "QDWTR?", 0);
+        "  Your command, \x1b[1m" + visit.displayName + "?  :\x1b[0;32m", "QDWTR?");
     if (key == "R" || key == "Q") return;
     if (key == "?") {
       BankScreen(visit);
     } else if (key == "D") {
       Transfer(visit, "  How much would you like to deposit?  (1 for all of it)", player.goldInHand,
                player.goldInBank);
-      kit.DoorColor(2, 0);
+      kit.DoorColor(PcColour::kGreen);
     } else if (key == "W") {
       Transfer(visit, "  How much would you like to withdraw?  \x1b[32;1m(1 for all of it)",
                player.goldInBank, player.goldInHand);
-      kit.DoorColor(2, 0);
+      kit.DoorColor(PcColour::kGreen);
     } else if (key == "T") {
       kit.DoorPrintLine("");
       kit.DoorPrintLine("");

@@ -27,9 +27,9 @@ const std::string kNotFinished = "  Not finnished with that one yet";
 void TableHeader(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
   kit.DoorPrint(kTitle);
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine(TableLimitText(visit));
-  kit.DoorColor(5, 0);
+  kit.DoorColor(PcColour::kMagenta);
   kit.DoorPrintLine(kSeparator);
 }
 
@@ -37,18 +37,18 @@ void EntranceScreen(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
   ResetShoe(visit.shoe);
   kit.DoorClearScreen();
-  kit.DoorColor(15, 0);
+  kit.DoorColor(PcColour::kWhite);
   kit.DoorPrintLine("");
   TableHeader(visit);
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("  Feeling lucky, you head for the empty chair at the black jack table ");
   kit.DoorPrintLine("  The other players pause to look at you for a moment then go back to");
   kit.DoorPrintLine("  thier cards. The dealer looks at you and speaks in a gruff tone.");
-  kit.DoorColor(5, 0);
+  kit.DoorColor(PcColour::kMagenta);
   kit.DoorPrintLine("  Well you gonna sit there or place a bet?");
   kit.DoorPrintLine("");
   kit.DoorPrintLine("");
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("  (\x1b[35mB\x1b[32m)et on a hand");
   kit.DoorPrintLine("  (\x1b[35mL\x1b[32m)eave the table");
 }
@@ -61,7 +61,7 @@ bool EntranceMenu(CasinoVisit& visit) {
     kit.DoorPrintLine("  Black Jack (\x1b[35mB, L, R, Q\x1b[32m)    (? for menu)");
     kit.DoorPrintLine("");
     const std::string key =
-        kit.DoorPromptKey("  Your Command, " + visit.displayName + "?  :", "BPLRQ?", 0);
+        kit.DoorPromptKey("  Your Command, " + visit.displayName + "?  :", "BPLRQ?");
     kit.DoorPrintLine("");
     if (key == "B") return true;
     if (key == "L" || key == "R" || key == "Q") return false;
@@ -114,9 +114,9 @@ bool CallersTurn(CasinoVisit& visit) {
   int next = 3;
   for (;;) {
     kit.DoorLocate(22, 1);
-    kit.DoorColor(2, 0);
+    kit.DoorColor(PcColour::kGreen);
     const std::string key =
-        kit.DoorPromptKey("          (\x1b[35mH\x1b[32m)it, (\x1b[35mS\x1b[32m)tand  ", "HS", 0);
+        kit.DoorPromptKey("          (\x1b[35mH\x1b[32m)it, (\x1b[35mS\x1b[32m)tand  ", "HS");
     if (key == "S") return false;
     DealAndShow(visit, visit.playerHand, next, kPlayerRow);
     ++next;
@@ -213,7 +213,7 @@ int16_t HandValue(const Hand& hand) {
 
 void ShowTotals(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorLocate(11, 3);
   kit.DoorPrintLine("Dealer has" + SignedText(HandValue(visit.dealerHand)));
   kit.DoorLocate(13, 3);
@@ -249,7 +249,7 @@ HandResult SettleWager(CasinoVisit& visit) {
 void SettleHand(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
   const HandResult result = SettleWager(visit);
-  kit.DoorColor(9, 0);
+  kit.DoorColor(PcColour::kLightBlue);
   kit.DoorLocate(12, 3);
   if (result == HandResult::kCallerBusted) kit.DoorPrint("You Busted ");
   if (result == HandResult::kDealerBusted) kit.DoorPrint("Dealer Busted ");
@@ -304,9 +304,9 @@ void AskFirstWager(CasinoVisit& visit) {
     ChargePlayTime(visit);
     kit.DoorPrintLine("");
     std::string reply;
-    kit.DoorInputLine("  You have\x1b[1;32m" + SignedText(visit.player.goldInHand) +
-                          " \x1b[0;32mgold how much would you like to bet? ",
-                      reply, 15, 0, 8);
+    reply = kit.DoorInputLine("  You have\x1b[1;32m" + SignedText(visit.player.goldInHand) +
+                                  " \x1b[0;32mgold how much would you like to bet? ",
+                              {8, PcColour::kWhite});
     const WagerCheck check = CheckWager(visit, reply, WagerPrompt::kFirst);
     if (check.accepted) {
       visit.tableWager = RoundToInt32(check.number);
@@ -324,7 +324,7 @@ void AskWager(CasinoVisit& visit) {
   for (;;) {
     kit.DoorPrint("  You have" + SignedText(visit.player.goldInHand) + " Gold  ");
     std::string reply;
-    kit.DoorInputLine(" Your wager Please ( 0 to exit)", reply, 15, 0, 8);
+    reply = kit.DoorInputLine(" Your wager Please ( 0 to exit)", {8, PcColour::kWhite});
     const WagerCheck check = CheckWager(visit, reply, WagerPrompt::kNext);
     if (check.accepted) {
       visit.tableWager = RoundToInt32(check.number);
@@ -363,17 +363,17 @@ void PlayBlackjack(CasinoVisit& visit) {
   for (;;) {
     ChargePlayTime(visit);
     kit.DoorClearScreen();
-    kit.DoorColor(15, 0);
+    kit.DoorColor(PcColour::kWhite);
     TableHeader(visit);
     if (visit.tableWager == 0) return;
     PlayHand(visit);
-    kit.DoorColor(2, 0);
+    kit.DoorColor(PcColour::kGreen);
     kit.DoorLocate(22, 1);
     ChargePlayTime(visit);
     kit.DoorPrintLine(
         "  Black Jack (\x1b[35mB\x1b[32m)et, (\x1b[35mL\x1b[32m)eave,    (\x1b[35m?\x1b[32m for "
         "menu)");
-    const std::string key = kit.DoorPromptKey("", "BPLRQ?", 0);
+    const std::string key = kit.DoorPromptKey("", "BPLRQ?");
     if (key == "Q" || key == "R" || key == "L") return;
     visit.tableWager = 0;
     if (key == "B") {

@@ -115,7 +115,8 @@ void DrawCardFace(DoorKit& kit, int row, int offset, int rank, int suit) {
   const PipRows pips = PipsFor(rank, suitChar);
   const std::string indent = Indent(offset);
   kit.DoorLocate(row, 1);
-  kit.DoorColor(suit <= 2 ? 4 : 0, 7);  // hearts and diamonds red, the others black
+  // Hearts and diamonds red, the others black.
+  kit.DoorColor(suit <= 2 ? PcColour::kRed : PcColour::kBlack, PcColour::kLightGray);
   const std::string rows[kCardRows] = {
       kTopEdge,    kSide + label + suitChar + gap + kSide, pips.top,   pips.middle,
       pips.bottom, kSide + gap + label + suitChar + kSide, kBottomEdge};
@@ -125,7 +126,7 @@ void DrawCardFace(DoorKit& kit, int row, int offset, int rank, int suit) {
 void DrawCardBack(DoorKit& kit, int row, int offset) {
   const std::string indent = Indent(offset);
   kit.DoorLocate(row, 1);
-  kit.DoorColor(1, 0);
+  kit.DoorColor(PcColour::kBlue);
   for (int i = 0; i < kCardRows; ++i) kit.DoorPrintLine(indent + kBackRow);
 }
 

@@ -28,14 +28,14 @@ std::string GroupName(const char* kind, int16_t groupRank) {
 void PayTableScreen(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
   const GameOptions& o = visit.options;
-  kit.DoorColor(15, 0);
+  kit.DoorColor(PcColour::kWhite);
   kit.DoorClearScreen();
   kit.DoorPrint("  Ember Wyvern Casino -\x1b[32m Draw Poker\x1b[31m");
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine(TableLimitText(visit));
-  kit.DoorColor(5, 0);
+  kit.DoorColor(PcColour::kMagenta);
   kit.DoorPrint("-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("");
   kit.DoorPrintLine("");
   kit.DoorPrintLine(kit.DoorCenter(o.minWinningPair > 2 ? o.pairRankName + " or better  1-1"
@@ -73,9 +73,9 @@ Wager AskPokerWager(CasinoVisit& visit) {
   kit.DoorLocate(22, 1);
   kit.DoorPrint("  You have\x1b[1;32m" + SignedText(gold) + " \x1b[0;32mgold in hand.");
   kit.DoorLocate(10, 3);
-  kit.DoorColor(14, 0);
+  kit.DoorColor(PcColour::kYellow);
   std::string reply;
-  kit.DoorInputLine("Place your bet; ", reply, 2, 0, 8);
+  reply = kit.DoorInputLine("Place your bet; ", {8, PcColour::kGreen});
   const std::string tooBig = "\x1b[31mThat number is to big to process!";
   if (reply.size() > kLongestWager) return Refuse(kit, tooBig);
   if (reply == "M" || reply == "m") {
@@ -119,11 +119,11 @@ void DealAndDraw(CasinoVisit& visit) {
     for (int slot = 1; slot <= kSlots; ++slot) ShowCard(visit, slot);
     for (;;) {
       kit.DoorLocate(22, 1);
-      kit.DoorColor(2, 0);
+      kit.DoorColor(PcColour::kGreen);
       const std::string key = kit.DoorPromptKey(
           "  (\x1b[35mD\x1b[32m)raw, (\x1b[35m1-5\x1b[32m) To Discard, (\x1b[35m1-5\x1b[32m) To "
           "Cancel, (\x1b[35mS\x1b[32m)tand Fat",
-          "SD12345", 0);
+          "SD12345");
       if (key == "D" || key == "S") break;
       const int slot = key[0] - '0';
       int16_t& flag = discardFlags[slot - 1];
@@ -207,7 +207,7 @@ void PayHand(CasinoVisit& visit, HandEvaluation evaluation) {
   const int32_t wager = visit.tableWager;
   const PokerSettlement settlement = SettlePokerWager(visit, evaluation);
   const std::string& name = settlement.name;
-  kit.DoorColor(14, 0);
+  kit.DoorColor(PcColour::kYellow);
   kit.DoorLocate(20, 3);
   if (settlement.handScore == 2) {
     kit.DoorPrint(name + "\x1b[32m You break even this hand");
@@ -227,7 +227,7 @@ void PlayDrawPoker(CasinoVisit& visit) {
     const Wager wager = AskPokerWager(visit);
     if (wager == Wager::kLeave) return;
     if (wager == Wager::kRefused) continue;
-    kit.DoorColor(2, 0);
+    kit.DoorColor(PcColour::kGreen);
     kit.DoorLocate(10, 3);
     kit.DoorPrint("Place Your bet; ");
     DealAndDraw(visit);
@@ -237,7 +237,7 @@ void PlayDrawPoker(CasinoVisit& visit) {
     const std::string key = kit.DoorPromptKey(
         "\x1b[0;32m  (\x1b[35mN\x1b[32m)ew hand, (\x1b[35mR\x1b[32m)eturn to Casino Floor      "
         "               ",
-        "NRQ", 0);
+        "NRQ");
     if (key == "R" || key == "Q") return;
     kit.DoorLocate(20, 1);
     kit.DoorPrint(std::string(70, ' '));

@@ -72,7 +72,8 @@ int32_t GoldTotal(const CasinoPlayer& player) {
 }
 
 void RefreshBbsMinutesLeft(CasinoVisit& visit) {
-  visit.player.bbsMinutesLeft = RoundToInt16(visit.kit.DoorMinutesLeft());
+  visit.player.bbsMinutesLeft =
+      RoundToInt16(static_cast<double>(visit.kit.DoorMinutesLeft().count()));
 }
 
 void ChargePlayTime(CasinoVisit& visit) {
@@ -114,11 +115,11 @@ void ShowBrokeTheBank(CasinoVisit& visit) {
   visit.player.brokeBank = 1;
   SavePlayer(visit);
   kit.DoorClearScreen();
-  kit.DoorColor(15, 0);
+  kit.DoorColor(PcColour::kWhite);
   kit.DoorPrintLine("Ember Wyvern Casino \x1b[1;32mBroke the Bank");
-  kit.DoorColor(5, 0);
+  kit.DoorColor(PcColour::kMagenta);
   kit.DoorPrintLine("-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=");
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("");
   kit.DoorPrintLine("  Congradulations! You have broken the bank.");
   kit.DoorPrintLine("  You will be allowed to play again tomorrow.");
@@ -138,7 +139,7 @@ void ShowTooTired(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
   kit.DoorClearScreen();
   for (int i = 0; i < 3; ++i) kit.DoorPrintLine("");
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("  You feel to tired to gamble anymore today.");
   kit.DoorPrintLine("  Try again tomorrow. ");
   kit.DoorPrintLine("");

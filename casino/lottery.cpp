@@ -40,7 +40,7 @@ void PickNumbers(DoorKit& kit, std::array<int16_t, kNumbers>& picks) {
   for (int k = 1; k <= kNumbers; ++k) {
     for (;;) {
       std::string reply;
-      kit.DoorInputLine("Number" + SignedText(k) + " ;", reply, 10, 0, 2);
+      reply = kit.DoorInputLine("Number" + SignedText(k) + " ;", {2, PcColour::kLightGreen});
       const double value = TextValue(reply);
       const auto end = picks.begin() + k;
       if (std::find(picks.begin(), end, value) == end) {
@@ -78,12 +78,12 @@ int CountMatches(const WinningNumbers& winning, const std::array<int16_t, kNumbe
 void ShowWinningNumbers(DoorKit& kit, const WinningNumbers& winning,
                         const std::array<int16_t, kNumbers>& picks) {
   for (int number : winning) {
-    kit.DoorWaitTicks(10);
+    kit.DoorWait(Ticks(10));
     for (int16_t pick : picks) {
-      if (pick == number) kit.DoorColor(14, 0);
+      if (pick == number) kit.DoorColor(PcColour::kYellow);
     }
     kit.DoorPrint(SignedText(number));
-    kit.DoorColor(15, 0);
+    kit.DoorColor(PcColour::kWhite);
   }
 }
 
@@ -109,14 +109,14 @@ void VisitLottery(CasinoVisit& visit) {
     kit.DoorPrintLine("");
   } else {
     const Prizes prizes = DrawPrizes(visit);
-    kit.DoorColor(15, 0);
+    kit.DoorColor(PcColour::kWhite);
     kit.DoorClearScreen();
     kit.DoorPrintLine("Ember Wyvern Casino - \x1b[0;32mLottery");
     kit.DoorPrintLine("\x1b[0;35m-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=");
     kit.DoorPrintLine("\x1b[0;32m");
     kit.DoorPrintLine("Lottery Tickets cost 10 coins each.");
     kit.DoorPrint("Would You like to play? Y/N ;");
-    const std::string key = kit.DoorPromptKey("", "YNQ", 0);
+    const std::string key = kit.DoorPromptKey("", "YNQ");
     kit.DoorPrintLine("");
     std::array<int16_t, kNumbers> picks{};
     bool ticket = false;
@@ -144,16 +144,16 @@ void VisitLottery(CasinoVisit& visit) {
       SavePlayer(visit);
       kit.DoorPrintLine("");
       kit.DoorPrint("Your numbers are..");
-      kit.DoorColor(15, 0);
+      kit.DoorColor(PcColour::kWhite);
       for (int16_t pick : picks) kit.DoorPrint(SignedText(pick));
     }
     kit.DoorPrintLine("");
-    kit.DoorColor(2, 0);
+    kit.DoorColor(PcColour::kGreen);
     kit.DoorPrint("The winning numbers are ..");
-    kit.DoorColor(15, 0);
+    kit.DoorColor(PcColour::kWhite);
     ShowWinningNumbers(kit, winning, picks);
     kit.DoorPrintLine("");
-    kit.DoorColor(2, 0);
+    kit.DoorColor(PcColour::kGreen);
     kit.DoorPrintLine("You Matched\x1b[1;35m" + SignedText(matches) + "\x1b[0;32m Numbers!");
     kit.DoorPrintLine("");
     kit.DoorPrintLine("You win " + SignedText(prize) + " Gold Coins!");

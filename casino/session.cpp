@@ -111,7 +111,7 @@ void StartUp(CasinoVisit& visit) {
   if (!FileExists(kCasinoConfigFile)) {
     kit.DoorPrintLine("Error config.dat not found ! run install.exe .");
     std::fprintf(stderr, "vexmoor: config.dat not found in %s\n", WorkingDirectory().c_str());
-    kit.DoorWaitTicks(30);
+    kit.DoorWait(Ticks(30));
     kit.DoorExit();
   }
   const CasinoConfig config = ReadCasinoConfig(kCasinoConfigFile);
@@ -151,19 +151,19 @@ void Gates(CasinoVisit& visit) {
 
 void Entrance(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
-  kit.DoorShowFile(kEntranceArtFile, 0);
+  kit.DoorShowFile(kEntranceArtFile);
   kit.DoorLocate(22, 1);
   kit.DoorPrint(kit.DoorCenter("Press a key"));
   kit.DoorGetKey();
 }
 
 void TitleScreen(DoorKit& kit) {
-  kit.DoorColor(15, 0);
+  kit.DoorColor(PcColour::kWhite);
   for (int i = 0; i < 3; ++i) kit.DoorPrintLine("");
   kit.DoorPrintLine("  Wyrmhold - \x1b[0;32mCasino module V1.0");
   kit.DoorPrintLine("");
   kit.DoorPrintLine("");
-  kit.DoorColor(14, 0);
+  kit.DoorColor(PcColour::kYellow);
   kit.DoorPrintLine("  -=<* Smash a key *>=-");
   kit.DoorGetKey();
 }
@@ -171,17 +171,17 @@ void TitleScreen(DoorKit& kit) {
 void FloorDisplay(DoorKit& kit) {
   kit.DoorClearScreen();
   kit.DoorPrintLine("");
-  kit.DoorColor(15, 0);
+  kit.DoorColor(PcColour::kWhite);
   kit.DoorPrintLine("  Ember Wyvern Casino - \x1b[0;32mCasino Floor\x1b[31m");
-  kit.DoorColor(5, 0);
+  kit.DoorColor(PcColour::kMagenta);
   kit.DoorPrintLine("-=-=-=-=-=--=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=");
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("  As you enter the casino you are almost overcome by the smoke.");
   kit.DoorPrintLine("  There must be 100s of gamblers in here playing the games and");
   kit.DoorPrintLine("  hoping for the big win. Some are happy and excited to be here");
   kit.DoorPrintLine("  while others are cursing over the money they've lost already.");
   kit.DoorPrintLine("  You notice an empty seat at a black jack table.");
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("");
   kit.DoorPrintLine("");
   kit.DoorPrintLine("  (\x1b[35mB\x1b[32m)lack Jack table");
@@ -193,12 +193,12 @@ void FloorDisplay(DoorKit& kit) {
 
 std::string FloorPrompt(CasinoVisit& visit) {
   DoorKit& kit = visit.kit;
-  kit.DoorColor(2, 0);
+  kit.DoorColor(PcColour::kGreen);
   kit.DoorPrintLine("");
   kit.DoorPrintLine("  (B,D,V,R,Q)    (? for menu)");
   kit.DoorPrintLine("");
   return kit.DoorPromptKey("  Your Command, \x1b[1;32m" + visit.displayName + "?  :\x1b[0;32m",
-                           "BVDJRLQ?", 0);
+                           "BVDJRLQ?");
 }
 
 }  // namespace

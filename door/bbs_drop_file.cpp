@@ -1,5 +1,6 @@
 #include "door/bbs_drop_file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "door/drop_file.h"
@@ -13,9 +14,7 @@
 namespace {
 
 constexpr size_t kDoor32Lines = 11;
-constexpr size_t kDoorSysNodeLine = 4;
-constexpr size_t kDoorSysAliasLine = 36;  // only in the long form
-constexpr size_t kChainNodeLine = 32;
+constexpr int64_t kHighestNode = 99999;  // as --node takes it
 
 int WholeValue(const std::string& text) {
   return RoundToInt32(TextValue(text));
@@ -35,6 +34,19 @@ std::optional<int> Count(const std::string& text) {
                       IntText(static_cast<int64_t>(need)) + " lines)");
 }
 
+// The node of line `number`: none when it is 0 or no number, told why.
+void ReadNodeLine(const std::vector<std::string>& lines, size_t number, const std::string& path,
+                  BbsCaller& caller) {
+  const std::string& text = lines[number - 1];
+  std::optional<int64_t> node = DigitsValue(TrimmedText(text), kHighestNode);
+  if (node && *node > 0) {
+    caller.node = static_cast<int>(*node);
+    return;
+  }
+  caller.noNode = "line " + IntText(static_cast<int64_t>(number)) + " of " + path + " (\"" +
+                  LineSafeText(text) + "\") names no node";
+}
+
 TerminalMode Door32Emulation(const std::string& line) {
   switch (WholeValue(line)) {
     case 0:
@@ -44,15 +56,6 @@ TerminalMode Door32Emulation(const std::string& line) {
     default:
       return TerminalMode::kAnsi;  // ANSI, RIP (which takes ANSI) and "the most"
   }
-}
-
-// The digit after DORINFO in the file's name (DORINFO3.DEF is node 3).
-std::optional<int> DorinfoNode(const std::string& upperName) {
-  size_t at = upperName.find("DORINFO");
-  if (at == std::string::npos || at + 7 >= upperName.size()) return std::nullopt;
-  char digit = upperName[at + 7];
-  if (digit < '0' || digit > '9') return std::nullopt;
-  return digit - '0';
 }
 
 BbsCaller FromDoorCall(const DoorCall& call) {
@@ -95,7 +98,7 @@ BbsCaller ReadDoor32Sys(const std::vector<std::string>& lines, const std::string
   caller.name = TrimmedText(lines[6]).empty() ? caller.realName : TrimmedText(lines[6]);
   caller.minutesLeft = WholeValue(lines[8]);
   caller.graphics = Door32Emulation(lines[9]);
-  caller.node = Count(lines[10]);
+  ReadNodeLine(lines, kDoor32Lines, path, caller);
   return caller;
 }
 
@@ -105,33 +108,31 @@ BbsCaller ReadBbsDropFile(const std::string& path) {
   if (IsDoor32SysName(path)) return ReadDoor32Sys(ReadFirstTextLines(*real, kDoor32Lines), path);
 
   const std::string name = UpperText(BaseName(path));
-  const int type = DropFileType(name);
-  if (type < 0) throw FileError("read", path, 0, "not a drop file type this door knows");
+  const DropFileKind* kind = DropFileKindOf(name);
+  if (!kind) throw FileError("read", path, 0, "not a drop file type this door knows");
   DoorCall call;
-  if (type == 7) {
+  if (kind->lineCount == 0) {  // a record
     ReadPcboardRecord(ReadLeadingBytes(*real, pcboard_layout::kSize), call);
-    return FromDoorCall(call);
+    BbsCaller caller = FromDoorCall(call);
+    caller.noNode = path + " carries no node";
+    return caller;
   }
-  // The lines the type reads, and the longer DOOR.SYS's alias when it is there.
-  const size_t wanted = type == 2 ? kDoorSysAliasLine : DropFileLineCount(type);
-  const std::vector<std::string> lines = ReadFirstTextLines(*real, wanted);
-  if (lines.size() < DropFileLineCount(type)) TooShort(path, lines.size(), DropFileLineCount(type));
-  ReadDropFileLines(type, lines, call);
+  // The lines the type reads, and a longer form's alias when it is there.
+  const std::vector<std::string> lines =
+      ReadFirstTextLines(*real, std::max(kind->lineCount, kind->aliasLine));
+  if (lines.size() < kind->lineCount) TooShort(path, lines.size(), kind->lineCount);
+  ReadDropFileLines(kind->type, lines, call);
   BbsCaller caller = FromDoorCall(call);
-  switch (type) {
-    case 1:
-      caller.node = DorinfoNode(name);
-      break;
-    case 2:
-      caller.node = Count(lines[kDoorSysNodeLine - 1]);
-      if (lines.size() >= kDoorSysAliasLine && !TrimmedText(lines[kDoorSysAliasLine - 1]).empty())
-        caller.name = TrimmedText(lines[kDoorSysAliasLine - 1]);
-      break;
-    case 6:
-      caller.node = Count(lines[kChainNodeLine - 1]);
-      break;
-    default:
-      break;
+  if (kind->nodeLine > 0) {
+    ReadNodeLine(lines, kind->nodeLine, path, caller);
+  } else if (kind->nodeOfName) {
+    caller.node = kind->nodeOfName(name);
+    if (!caller.node) caller.noNode = "the name " + BaseName(path) + " names no node";
+  } else {
+    caller.noNode = path + " carries no node";
   }
+  if (kind->aliasLine > 0 && lines.size() >= kind->aliasLine &&
+      !TrimmedText(lines[kind->aliasLine - 1]).empty())
+    caller.name = TrimmedText(lines[kind->aliasLine - 1]);
   return caller;
 }

@@ -105,7 +105,7 @@ void SetUpDoorKit(DoorKit& kit, DoorCall& call, const std::string& productBanner
   call.callerName = ProperName(call.callerName);
   DoorSettings settings = BuildDoorSettings(DoorNetworkQuery());
   DoorMessages messages = BuildDoorMessages(call, KitBanner(call.graphicsMode, DoorMultitasker()));
-  kit.DoorSetup(messages, settings, 0, 2, 0);
+  kit.DoorSetup(messages, settings);
   kit.DoorSetOption(DoorSetting::kChatInProgress, 1);
   kit.DoorSetText(DoorMessage::kStatusBanner, ProductBanner(productBannerStart));
 }

@@ -121,14 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(operations < mostOperations);
       switch (operations % 4) {
         case 0: {
-          std::string key = kit.DoorPromptKey("Your choice: ", kAllowedKeys, 0);
+          std::string key = kit.DoorPromptKey("Your choice: ", kAllowedKeys);
           FUZZ_CHECK(key.size() == 1 &&
                      std::string_view(kAllowedKeys).find(key[0]) != std::string_view::npos);
           break;
         }
         case 1: {
           std::string field = "left over";
-          kit.DoorInputLine("Amount: ", field, 14, 1, options.fieldLength);
+          field = kit.DoorInputLine("Amount: ", {std::abs(options.fieldLength), PcColour::kYellow,
+                                                 PcColour::kBlue, options.fieldLength < 0});
           CheckField(field, options.fieldLength);
           break;
         }
@@ -136,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           FUZZ_CHECK(!kit.DoorGetKey().empty());
           break;
         default:
-          kit.DoorShowFile(file, options.pauseOnly ? 1 : 0);
+          kit.DoorShowFile(file,
+                           options.pauseOnly ? FileDisplay::kPauseOnly : FileDisplay::kStopOrPause);
           break;
       }
     }
@@ -149,6 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A UTF-8 caller gets UTF-8 only, whatever was typed (on a telnet line the
   // telnet commands are no text).
   if (options.line.utf8 && !options.line.telnet) FUZZ_CHECK(IsUtf8(line->output()));
+  // A plain caller gets no escape sequence, whatever the file and the texts
+  // hold (a UTF-8 caller gets what the local screen shows).
+  if (options.graphicsMode == "0" && !options.line.utf8)
+    FUZZ_CHECK(line->output().find('\x1b') == std::string::npos);
 
   // Prompts, fields and the file for each operation, a few bytes per key
   // (an echo, an erase, a telnet answer), each shown as UTF-8 at worst.

@@ -20,6 +20,7 @@
 #include "host/host_game.h"
 #include "host/host_log.h"
 #include "host/host_settings.h"
+#include "host/passwords.h"
 #include "kit/session_signals.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
@@ -36,6 +37,10 @@ const char kTroubleSentence[] =
 
 namespace {
 
+// What a BBS user is told whose name a caller of the front door took first.
+const char kFrontDoorsCharacter[] =
+    " is the name of a character made at the game's own front door; it cannot be played "
+    "from the BBS. Please ask the sysop.";
 constexpr int64_t kMsPerMinute = 60000;
 constexpr int64_t kMessageWaitMs = 10000;
 
@@ -136,14 +141,22 @@ std::optional<SessionEnd> GoneAfterModule(int status) {
 }
 
 // Sets the character's day marker to the day's date, so that the casino's
-// day follows the calendar.
-void MarkToday(const HostGame& game, uint16_t today) {
+// day follows the calendar. False when the record stayed locked.
+bool MarkToday(const HostGame& game, uint16_t today) {
   RecordFile players(JoinPath(game.hostDir, kHostPlayerFile), host_player_layout::kSize,
                      RecordFile::Open::ExistingOnly);
+  // The bridge may be handing gold back into the same record.
+  std::optional<RecordLock> lock = LockHostRecord(players.path(), game.playerNumber);
+  if (!lock) {
+    std::fprintf(stderr, "%s: record %d stayed locked by another process; busy\n",
+                 players.path().c_str(), game.playerNumber);
+    return false;
+  }
   HostPlayerRecord record(players.Read(game.playerNumber));
-  if (record.dayMarker() == today) return;
+  if (record.dayMarker() == today) return true;
   record.setDayMarker(today);
   players.Write(game.playerNumber, record.bytes());
+  return true;
 }
 
 // One caller's visit in door mode.
@@ -188,7 +201,11 @@ std::optional<SessionEnd> RunModule(BbsVisit& visit, const AddOnEntry& module,
   WriteTextLines(JoinPath(game.hostDir, InfoFileName(game)), InfoFileLines(game, ReadPlayer(game)));
   newsBefore = NewsLogSize(game);
   visit.line.Suspend();
-  const int status = RunCommand(EntryCommand(module, game.nodeNumber));
+  int status = 0;
+  {
+    ChainErrors errors(game.hostDir);
+    status = RunCommand(EntryCommand(module, game.nodeNumber));
+  }
   visit.line.Resume();
   // The batch file changes directory as it goes; the host lives in its own.
   if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
@@ -251,6 +268,12 @@ int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node,
     TellCaller(line, clock, "\r\n" + refusal + "\r\n");
     return ExitStatusOf(SessionEnd::kError);
   }
+  if (!options.frontDoor && StoredPasswordHash(options.hostDir, name)) {
+    LogHostError(options.hostDir, "the drop file " + options.dropFile + " names the caller \"" +
+                                      name + "\", whose character is one of the front door's");
+    TellCaller(line, clock, "\r\n" + name + kFrontDoorsCharacter + "\r\n");
+    return ExitStatusOf(SessionEnd::kError);
+  }
   const HostSettings settings = ReadHostSettings(options.hostDir);
   std::optional<AddOnEntry> module = CasinoEntry(options.hostDir);
   if (!module) {
@@ -271,7 +294,10 @@ int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node,
   BbsVisit visit{CallersGame(options.hostDir, caller, node, taking.hold->playerNumber()), line,
                  clock, clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute,
                  std::nullopt};
-  if (settings.calendarDays) MarkToday(visit.game, today);
+  if (settings.calendarDays && !MarkToday(visit.game, today)) {
+    RefuseBusyCharacter(line, clock, taking.name);
+    return ExitStatusOf(SessionEnd::kBusy);
+  }
   for (;;) {
     uint64_t newsBefore = 0;
     if (std::optional<SessionEnd> gone = RunModule(visit, *module, newsBefore))
@@ -417,7 +443,16 @@ int RunBbsDoor(const BbsDoorOptions& options) {
     WriteAll(STDOUT_FILENO, told);
     return ExitStatusOf(SessionEnd::kError);
   }
-  const int node = options.node.value_or(caller.node.value_or(1));
+  int node = 1;
+  if (options.node) {
+    node = *options.node;
+  } else if (caller.node) {
+    node = *caller.node;
+  } else {
+    // Two callers on one node would share its files: the sysop must hear of it.
+    LogHostError(options.hostDir,
+                 caller.noNode + "; the caller plays on node 1 (--node N names the node)");
+  }
   PlaceCallerLine(options.hostDir, caller);
   return PlayCallerVisit(options, caller, node);
 }

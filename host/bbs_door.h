@@ -27,6 +27,10 @@ struct BbsDoorOptions {
   std::string hostDir;   // a full path
   std::string dropFile;  // as the BBS named it
   std::optional<int> node;
+  // The caller logged in at the front door. Otherwise a character with a
+  // front-door password is refused: a BBS user of the same name is not its
+  // owner.
+  bool frontDoor = false;
 };
 
 // What a caller is told when the host fails; the sysop finds why in the log.
@@ -91,8 +95,8 @@ std::string WithoutEscapes(const std::string& text);
 // Plays the visit of `caller` on node `node` of the host in
 // `options.hostDir`, the caller's line on the standard streams: the
 // character held, the casino's entry run, the host's menu. The result is
-// the exit status, as RunBbsDoor's. A caller of the front door has no drop
-// file (`options.dropFile` empty).
+// the exit status, as RunBbsDoor's. A caller of the front door
+// (`options.frontDoor`) has no drop file.
 int PlayCallerVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node);
 
 // Plays one caller's visit in door mode; the result is the exit status, the

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 
 #include "door/door_call.h"
 #include "platform/file_error.h"
@@ -22,49 +25,70 @@ namespace L = host_player_layout;
 
 const char kLockFile[] = "player.lck";
 constexpr off_t kListByte = 0;
+constexpr const RecordField<HostPlayerFields>& kNameField =
+    FieldOf(kHostPlayerFields, &HostPlayerFields::hostName);
 // The name's bytes reach up to the gold field.
-static_assert(kLongestCharacterName ==
-              FieldOf(kHostPlayerFields, &HostPlayerFields::hostName).width - 1);
+static_assert(kLongestCharacterName == kNameField.width - 1);
 
 bool IsControl(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   return u < 32 || u == 127;
 }
 
-// One byte of the lock file, taken or given back; `wait` blocks until it is free.
+// One byte of the lock file, taken or given back; `wait` waits for it for at
+// most kLockPatience.
 bool LockByte(int fd, off_t byte, short type, bool wait) {
-  return LockRegion(fd, kLockFile, byte, 1, type, wait);
+  return LockRegion(fd, kLockFile, byte, 1, type,
+                    wait ? kLockPatience : std::chrono::milliseconds::zero());
 }
 
-// The first of records [from, to) of `all` (player.dat's bytes from record
-// `from` on) that is `name`'s character.
-std::optional<FoundCharacter> FindAmong(const std::string& all, int64_t from, int64_t to,
+// The text without the blanks at either end, in place.
+std::string_view WithoutEndBlanks(std::string_view text) {
+  const size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(' ') - start + 1);
+}
+
+// The name of the record at `record`, read in place as HostPlayerRecord
+// reads it (a length byte that claims more than the record holds gives what
+// is there), so that a look through 32767 records copies none of them.
+std::string_view NameInRecord(const char* record) {
+  const size_t length = std::min<size_t>(static_cast<unsigned char>(record[kNameField.offset]),
+                                         L::kSize - kNameField.offset - 1);
+  return std::string_view(record + kNameField.offset + 1, length);
+}
+
+// The first of `records` (player.dat's bytes from record `from` on) that is
+// `name`'s character.
+std::optional<FoundCharacter> FindAmong(const std::string& records, int64_t from,
                                         std::string_view name) {
-  for (int64_t i = from; i < to; ++i) {
-    const auto start = all.begin() + (i - from) * static_cast<int64_t>(L::kSize);
-    HostPlayerRecord record(Bytes(start, start + L::kSize));
-    if (SameCharacter(record.hostName(), name))
-      return FoundCharacter{static_cast<int>(i), record.hostName()};
+  const int64_t count = static_cast<int64_t>(records.size() / L::kSize);
+  for (int64_t i = 0; i < count; ++i) {
+    const std::string_view stored = NameInRecord(records.data() + i * L::kSize);
+    // Trimming only shortens a name: one shorter than the wanted is another's.
+    if (stored.size() >= name.size() && SameCharacter(stored, name))
+      return FoundCharacter{static_cast<int>(from + i), std::string(stored)};
   }
   return std::nullopt;
 }
 
-// Records [from, end) of the file, whole records only: a record being
-// appended this moment is left for the list lock's second look.
-std::string RecordsFrom(const RecordFile& players, int64_t from, int64_t& count) {
-  count = players.RecordCount();
-  std::string bytes;
-  for (int64_t i = from; i < count; ++i) {
-    Bytes record = players.Read(i);
-    bytes.append(record.begin(), record.end());
+// Looks through the records from `from` to the end of the file, a block at
+// a time, and stops at `name`'s character. `end` is where the look ended.
+std::optional<FoundCharacter> FindFrom(const RecordFile& players, int64_t from,
+                                       std::string_view name, int64_t& end) {
+  constexpr int64_t kBlock = 65536 / L::kSize;  // records per read
+  std::string block;
+  for (end = from;; end += static_cast<int64_t>(block.size() / L::kSize)) {
+    players.ReadRecords(end, kBlock, block);
+    if (block.empty()) return std::nullopt;
+    if (std::optional<FoundCharacter> found = FindAmong(block, end, name)) return found;
   }
-  return bytes;
 }
 
 }  // namespace
 
 std::string CharacterName(std::string_view given) {
-  return TrimmedText(given, " ");
+  return std::string(WithoutEndBlanks(given));
 }
 
 std::string NameRefusal(std::string_view given) {
@@ -81,7 +105,7 @@ std::string NameRefusal(std::string_view given) {
 }
 
 bool SameCharacter(std::string_view a, std::string_view b) {
-  return SameIgnoringCase(CharacterName(a), CharacterName(b));
+  return SameIgnoringCase(WithoutEndBlanks(a), WithoutEndBlanks(b));
 }
 
 HostPlayerRecord NewCharacter(const std::string& name, const HostSettings& settings,
@@ -98,8 +122,9 @@ HostPlayerRecord NewCharacter(const std::string& name, const HostSettings& setti
 std::optional<FoundCharacter> FindCharacter(const std::string& hostDir, std::string_view name) {
   const std::optional<std::string> path = FindDirectly(JoinPath(hostDir, kHostPlayerFile));
   if (!path) return std::nullopt;
-  const std::string all = ReadWholeFile(*path);
-  return FindAmong(all, 0, static_cast<int64_t>(all.size() / L::kSize), name);
+  RecordFile players(*path, L::kSize, RecordFile::Open::ReadOnly);
+  int64_t end = 0;
+  return FindFrom(players, 0, name, end);
 }
 
 CharacterHold::CharacterHold(int lockFd, int playerNumber, bool created)
@@ -126,18 +151,27 @@ CharacterTaking CharacterTaking::Take(const std::string& hostDir, std::string_vi
   CharacterTaking taking;
   try {
     RecordFile players(JoinPath(hostDir, kHostPlayerFile), L::kSize);
-    // One read of the whole file, without any lock.
-    const std::string all = ReadWholeFile(players.path());
-    const int64_t seen = static_cast<int64_t>(all.size() / L::kSize);
-    std::optional<FoundCharacter> found = FindAmong(all, 0, seen, name);
+    // One look through the file, without any lock. The records there
+    // before it began are whole; one appended meanwhile may be read half
+    // written, so the second look, under the list lock, starts after them.
+    const int64_t whole = players.RecordCount();
+    int64_t end = 0;
+    std::optional<FoundCharacter> found = FindFrom(players, 0, name, end);
     bool held = false;
     bool created = false;
     if (found) {
       held = LockByte(fd, found->playerNumber + 1, F_WRLCK, false);
     } else {
-      LockByte(fd, kListByte, F_WRLCK, true);
+      if (!LockByte(fd, kListByte, F_WRLCK, true)) {
+        // Held past all patience: the caller is told busy, as for a character in use.
+        std::fprintf(stderr, "%s: the character list stayed locked by another process; busy\n",
+                     lockPath.c_str());
+        close(fd);
+        taking.name = name;
+        return taking;
+      }
       int64_t count = 0;
-      found = FindAmong(RecordsFrom(players, seen, count), seen, count, name);
+      found = FindFrom(players, std::min(whole, end), name, count);
       if (found) {
         held = LockByte(fd, found->playerNumber + 1, F_WRLCK, false);
       } else {

@@ -52,7 +52,7 @@ struct FoundCharacter {
 };
 
 // The character called `name` in `hostDir`'s player.dat, looked for without
-// any lock in one read of the file; nothing when there is none (or no
+// any lock in one look through the file; nothing when there is none (or no
 // player.dat). Throws FileError when the file cannot be read.
 std::optional<FoundCharacter> FindCharacter(const std::string& hostDir, std::string_view name);
 
@@ -81,7 +81,7 @@ struct CharacterTaking {
 
   // Finds the character called `name` (one NameRefusal accepts) in
   // `hostDir`'s player.dat (made when missing) or appends a new one, and
-  // holds it; player.dat is read whole once. A new character starts on the
+  // holds it; player.dat is read at most once, up to the character. A new character starts on the
   // day `newDayMarker`, or on the day the first character holds when it is
   // nothing (the host game keeps one day for all). Throws FileError when a
   // file fails, when the name is refused, or when player.dat has no room for

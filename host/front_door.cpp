@@ -305,6 +305,7 @@ int PlayCall(const FrontDoorOptions& options, const std::string& peer) {
   }
   BbsDoorOptions visit;
   visit.hostDir = options.hostDir;
+  visit.frontDoor = true;
   BbsCaller caller;
   caller.name = name;
   caller.realName = name;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "command/command.h"
+#include "host/host_log.h"
 #include "kit/session_end.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
@@ -252,7 +253,11 @@ int PlayHostGame(const HostGame& game) {
     screen.Flush();
     uint64_t newsBefore = NewsLogSize(game);
     keyboard.raw().Suspend();
-    int status = RunCommand(EntryCommand(entries[choice - 1], game.nodeNumber));
+    int status = 0;
+    {
+      ChainErrors errors(game.hostDir);
+      status = RunCommand(EntryCommand(entries[choice - 1], game.nodeNumber));
+    }
     keyboard.raw().Resume();
     // The batch file changes directory as it goes; the host lives in its own.
     if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);

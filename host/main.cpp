@@ -70,7 +70,7 @@ bool ReadDoorOptions(int argc, char** argv, BbsDoorOptions& options) {
       options.dropFile = argv[++i];
     } else if (option == "--node" && i + 1 < argc) {
       int node = 0;
-      if (!WholeNumber(argv[++i], node)) return false;
+      if (!WholeNumber(argv[++i], node) || node == 0) return false;
       options.node = node;
     } else {
       return false;

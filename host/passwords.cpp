@@ -154,7 +154,8 @@ bool AddPassword(const std::string& hostDir, const std::string& name, const std:
                       "the name holds a control byte");
   const std::string lockPath = JoinPath(hostDir, kLockFile);
   FileDescriptor lock(OpenSecretFile(lockPath, O_RDWR));
-  LockRegion(lock.get(), lockPath, 0, 1, F_WRLCK, true);
+  if (!LockRegion(lock.get(), lockPath, 0, 1, F_WRLCK, kLockPatience))
+    throw FileError("lock", lockPath, 0, "another process held it too long");
   std::vector<std::string> lines = ReadPasswordLines(hostDir);
   if (HashOf(lines, name)) return false;
   lines.push_back(name + ":" + hash);

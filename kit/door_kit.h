@@ -4,6 +4,7 @@
 // sysop's keys) at every print and every wait.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,6 +27,41 @@ struct DoorSessionEnd {
   int exitCode() const { return ExitStatusOf(end); }
 };
 
+// The PC's 16 colours; backgrounds are the first 8.
+enum class PcColour : int {
+  kBlack,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kLightGray,
+  kDarkGray,
+  kLightBlue,
+  kLightGreen,
+  kLightCyan,
+  kLightRed,
+  kLightMagenta,
+  kYellow,
+  kWhite,
+};
+
+// The PC timer's ticks, 18.2 a second: the kit's waits and the settings'
+// durations are counted in them.
+using Ticks = std::chrono::duration<int64_t, std::ratio<5, 91>>;
+
+// A file display: P pauses it; S stops it too unless it is pause-only.
+enum class FileDisplay { kStopOrPause, kPauseOnly };
+
+// An input field: its length and colours.
+struct InputField {
+  int length = 0;
+  PcColour foreground = PcColour::kLightGray;
+  PcColour background = PcColour::kBlack;
+  bool upperCase = false;  // letters are entered in upper case
+};
+
 class DoorKit {
  public:
   // `line` replaces the caller's line that DoorSetup would otherwise open
@@ -38,35 +74,47 @@ class DoorKit {
                    std::optional<LineOptions> options = std::nullopt);
   ~DoorKit();  // restores the terminal on every way out
 
-  void DoorSetup(const DoorMessages& messages, const DoorSettings& settings, int portMode,
-                 int flowControl, int interruptLine);
-  void DoorSetOption(int slot, int value);
-  void DoorSetOption(DoorSetting setting, int value) {
-    DoorSetOption(static_cast<int>(setting), value);
-  }
-  void DoorSetText(int slot, const std::string& text);
-  void DoorSetText(DoorMessage message, const std::string& text) {
-    DoorSetText(static_cast<int>(message), text);
-  }
+  // Which calls can end the session (throw DoorSessionEnd):
+  //   - DoorExit, always;
+  //   - once the time limit has passed: DoorPrint, DoorPrintLine and
+  //     DoorMinutesLeft at once, DoorLocate, DoorColor and DoorClearScreen
+  //     when their output fills the buffer and is flushed;
+  //   - the waits, for inactivity, carrier loss, a hang-up signal, the time
+  //     limit and (local mode) the sysop's Alt keys: DoorGetKey,
+  //     DoorInputLine, DoorPromptKey, DoorShowFile; DoorWait only for the
+  //     time limit and the sysop's keys, never for a caller who has gone;
+  //   - DoorRunCommand, only while flushing what was sent before it.
+  // DoorCenter, DoorSetOption and DoorSetText never do.
+
+  // Copies both tables, opens the caller's line (none in local mode),
+  // starts the session clock and draws the local screen. A serial line's
+  // settings (RTS/CTS, carrier) come from the line itself.
+  void DoorSetup(const DoorMessages& messages, const DoorSettings& settings);
+  void DoorSetOption(DoorSetting setting, int value);
+  void DoorSetText(DoorMessage message, const std::string& text);
 
   void DoorPrint(std::string_view text);
   void DoorPrintLine(std::string_view text);
   void DoorLocate(int row, int column);
-  void DoorColor(int foreground, int background);
+  void DoorColor(PcColour foreground, PcColour background = PcColour::kBlack);
   void DoorClearScreen();
   std::string DoorCenter(std::string_view text);
   std::string DoorGetKey();
-  void DoorInputLine(std::string_view prompt, std::string& result, int foreground, int background,
-                     int maxLength);
-  std::string DoorPromptKey(std::string_view prompt, std::string_view allowedKeys, int mode);
-  void DoorShowFile(const std::string& fileName, int pauseOnly);
-  int32_t DoorMinutesLeft();
+  // Shows the prompt and an empty field, and returns what the caller typed
+  // before Enter.
+  std::string DoorInputLine(std::string_view prompt, const InputField& field);
+  // The first key typed that is one of `allowedKeys` (letters in upper case).
+  std::string DoorPromptKey(std::string_view prompt, std::string_view allowedKeys);
+  void DoorShowFile(const std::string& fileName, FileDisplay display = FileDisplay::kStopOrPause);
+  // The caller's minutes left in the BBS session (a negative count once
+  // the time is used up).
+  std::chrono::minutes DoorMinutesLeft();
   [[noreturn]] void DoorExit();
   // DoorExit for an end the kit decides: the same leaving, with its reason.
   [[noreturn]] void DoorExit(SessionEnd end);
 
-  // A supervised wait of `ticks` clock ticks (18.2 a second).
-  void DoorWaitTicks(int ticks);
+  // A supervised wait.
+  void DoorWait(Ticks ticks);
   // Runs a child program through the command layer (with its options):
   // output is flushed and the terminal handed to the child first, and taken
   // back afterwards. It is no poll: a caller who has gone is noticed at the

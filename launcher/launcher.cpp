@@ -409,7 +409,7 @@ CasinoPlayer RecordAsItStands(const LauncherState& state) {
   try {
     kit.DoorPrintLine("");
     kit.DoorPrintLine(text);
-    kit.DoorWaitTicks(kRefusalPauseTicks);
+    kit.DoorWait(Ticks(kRefusalPauseTicks));
   } catch (const DoorSessionEnd&) {
     // The caller has gone or the time is up: the refusal stands all the same.
   }
@@ -508,8 +508,9 @@ SettleResult SettleVisit(LauncherState& state, SessionEnd& ended, const CommandR
 SettleResult FinishEarlierVisit(LauncherState& state, const CommandRunner& runBridge,
                                 const Clock& clock) {
   std::optional<SettlementJournal> journal;
+  bool noWholeCopy = false;
   try {
-    journal = ReadJournal(state.recordNumber);
+    journal = ReadJournal(state.recordNumber, &noWholeCopy);
     if (journal && journal->hostPlayerNumber != state.hostPlayerNumber)
       throw FileError("read", JournalName(state.recordNumber), 0,
                       "the journal names host player " + IntText(journal->hostPlayerNumber));
@@ -517,9 +518,10 @@ SettleResult FinishEarlierVisit(LauncherState& state, const CommandRunner& runBr
     Report(std::string(error.what()) + "; the sysop must look at it before this character plays");
     return SettleResult::kOwed;
   }
+  if (!journal && !noWholeCopy) return SettleResult::kNothingOwed;
   if (!journal) {
-    // No journal, or one the casino never ran under (cut short in its first
-    // copy): nothing is owed, and the file goes.
+    // A journal the casino never ran under (cut short in its first copy):
+    // nothing is owed, and the file goes.
     try {
       RemoveJournal(state.recordNumber);
     } catch (const FileError& error) {
@@ -571,6 +573,8 @@ void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {
   std::optional<RecordLock> lock = RecordLock::TryLock(
       kCasinoPlayerFileOfLauncher, (state.recordNumber - 1) * kRecordSize, kRecordSize);
   if (!lock) {
+    Report("record " + IntText(state.recordNumber) + " of " + kCasinoPlayerFileOfLauncher +
+           " is locked by another process; busy");
     LogUnchanged(state.journal, RecordAsItStands(state), SessionEnd::kBusy, clock);
     Refuse(kit, kCharacterBusy, SessionEnd::kBusy);
   }
@@ -590,14 +594,18 @@ void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {
   }
 
   SessionEnd ended = SessionEnd::kError;
+  bool casinoRan = false;
   try {
     ended = SessionEndOf(kit.DoorRunCommand("vexmoor.exe " + call.dropFilePath));
+    casinoRan = true;
     kit.DoorPrintLine("");
     kit.DoorPrintLine("");
     kit.DoorPrintLine("Please wait while I load W.Y.R.M. back into memory");
-  } catch (const DoorSessionEnd&) {
+  } catch (const DoorSessionEnd& end) {
     // The launcher's own end (say, the time ran out) comes after the
     // casino's, which is how the visit ended; it never cuts the settling short.
+    // A caller gone before the casino could start is how this visit ended.
+    if (!casinoRan) ended = end.end;
   }
   SettleVisit(state, ended, runBridge, clock);
   kit.DoorExit(ended);

@@ -28,10 +28,10 @@ void SyncFile(const std::string& path) {
 }
 
 void SyncDirectoryOf(const std::string& path) {
-  const std::string real = ResolvePath(path);
-  const size_t slash = real.rfind('/');
+  // Only the directory is looked up: the entry itself may be gone.
+  const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "."
                           : slash == 0               ? "/"
-                                                     : real.substr(0, slash);
-  SyncPath(dir, dir, O_DIRECTORY, false);
+                                                     : path.substr(0, slash);
+  SyncPath(dir == "." ? dir : ResolvePath(dir), dir, O_DIRECTORY, false);
 }

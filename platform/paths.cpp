@@ -57,6 +57,21 @@ std::vector<std::string> DirectSpellings(const std::string& part) {
   return spellings;
 }
 
+// A file the programs make for one visit and remove after it: the settlement
+// journal "settle.<record>" and the exchange file "temp.<node>". Only the
+// programs make them, in the spellings they give, so one that none of those
+// finds is missing: its folder is not read for it (every visit would).
+bool IsVisitFileName(const std::string& part) {
+  const std::string lower = LowerText(part);
+  for (std::string_view prefix : {"settle.", "temp."}) {
+    if (lower.size() > prefix.size() && lower.compare(0, prefix.size(), prefix) == 0 &&
+        std::all_of(lower.begin() + static_cast<long>(prefix.size()), lower.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+      return true;
+  }
+  return false;
+}
+
 std::string Joined(const std::string& prefix, const std::vector<std::string>& parts, size_t count) {
   std::string path = prefix;
   for (size_t i = 0; i < count; ++i) {
@@ -93,7 +108,9 @@ std::string Resolve(std::string_view spelled, bool mayReadDirectories, bool& fou
         break;
       }
     }
-    if (!chosen && mayReadDirectories) chosen = Listings().FindIgnoringCase(dir, part);
+    const bool last = i + 1 == parts.size();
+    if (!chosen && mayReadDirectories && !(last && IsVisitFileName(part)))
+      chosen = Listings().FindIgnoringCase(dir, part);
     if (!chosen) {
       found = false;  // nothing below a missing component is searched
       break;

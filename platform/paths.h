@@ -9,6 +9,9 @@
 // and capitalised ("Temp.1"), which covers every spelling the programs use;
 // its directory is read only when none of those exists. When several entries
 // match ignoring case, the exact one wins, then the first of those spellings.
+// The files the programs make for one visit and remove after it (the
+// settlement journal settle.<record>, the exchange file temp.<node>) are only
+// ever made in those spellings, so their directory is never read for them.
 #pragma once
 
 #include <optional>

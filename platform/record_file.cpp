@@ -108,6 +108,23 @@ off_t RecordFile::Size() const {
   return st.st_size;
 }
 
+void RecordFile::ReadRecords(int64_t first, int64_t count, std::string& bytes) const {
+  if (first < 0 || count < 0) throw FileError("read", path_, EINVAL);
+  const off_t offset = static_cast<off_t>(first) * static_cast<off_t>(recordSize_);
+  bytes.resize(static_cast<size_t>(count) * recordSize_);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = pread(fd_, bytes.data() + done, bytes.size() - done, offset + done);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError("read", path_, errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  bytes.resize(done - done % recordSize_);
+}
+
 int64_t RecordFile::RecordCount() const {
   return static_cast<int64_t>(Size()) / static_cast<int64_t>(recordSize_);
 }

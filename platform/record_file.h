@@ -35,6 +35,10 @@ class RecordFile {
   void Write(int64_t index, const Bytes& record);
   // Whole records in the file.
   int64_t RecordCount() const;
+  // Up to `count` whole records from record `first` on, in one positioned
+  // read, into `bytes` (resized to what was read): fewer at the end of the
+  // file, none past it. For looking through many records at once.
+  void ReadRecords(int64_t first, int64_t count, std::string& bytes) const;
 
   const std::string& path() const { return path_; }
   size_t recordSize() const { return recordSize_; }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 
 #include "platform/record_file.h"
+#include "platform/record_lock.h"
 #include "shared/record_fields.h"
 
 // The host record's values the system touches.
@@ -80,3 +82,10 @@ class HostPlayerRecord {
 
   Bytes bytes_;
 };
+
+// The lock on record `index` of player.dat at `playerPath` (its own bytes)
+// that every read-modify-write of the record holds, so that the host's day
+// marker and the bridge's gold never overwrite each other: taken just before
+// the record is read, given back once it is written. Waits for at most
+// kLockPatience; empty when another process held it all that time.
+std::optional<RecordLock> LockHostRecord(const std::string& playerPath, int64_t index);

@@ -276,18 +276,22 @@ bool HoldsNoWholeCopy(const std::string& contents) {
   return noWholeCopy;
 }
 
-std::optional<SettlementJournal> ReadJournal(int recordNumber) {
+std::optional<SettlementJournal> ReadJournal(int recordNumber, bool* noWholeCopy) {
+  if (noWholeCopy != nullptr) *noWholeCopy = false;
   const std::string name = JournalName(recordNumber);
   struct stat st;
-  if (stat(ResolvePath(name).c_str(), &st) != 0) {
+  if (lstat(ResolvePath(name).c_str(), &st) != 0) {
     if (errno == ENOENT) return std::nullopt;
     throw FileError("open", name, errno);
   }
+  // A link is never followed, nor taken for a journal owing nothing.
+  if (S_ISLNK(st.st_mode))
+    throw FileError("open", name, 0, "a symbolic link is in its place; not followed");
   // Read whole, not by text lines: the alias line may be longer than any
   // line of the files the programs take from outside.
-  bool noWholeCopy = false;
-  std::optional<SettlementJournal> journal = LastWholeCopy(ReadWholeFile(name), noWholeCopy);
-  if (!journal && !noWholeCopy)
-    throw FileError("read", name, 0, "not a settlement journal of this casino");
+  bool cut = false;
+  std::optional<SettlementJournal> journal = LastWholeCopy(ReadWholeFile(name), cut);
+  if (noWholeCopy != nullptr) *noWholeCopy = cut;
+  if (!journal && !cut) throw FileError("read", name, 0, "not a settlement journal of this casino");
   return journal;
 }

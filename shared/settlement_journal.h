@@ -114,6 +114,7 @@ std::optional<SettlementJournal> ParseJournalFile(const std::string& contents);
 bool HoldsNoWholeCopy(const std::string& contents);
 
 // The record's journal in the working directory; nothing when there is none
-// or the file holds no whole copy (HoldsNoWholeCopy). Throws FileError when
-// it cannot be read or holds anything else.
-std::optional<SettlementJournal> ReadJournal(int recordNumber);
+// or the file holds no whole copy (HoldsNoWholeCopy), which `noWholeCopy`
+// then tells apart. Throws FileError when it cannot be read or holds
+// anything else.
+std::optional<SettlementJournal> ReadJournal(int recordNumber, bool* noWholeCopy = nullptr);

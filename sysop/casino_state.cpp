@@ -55,12 +55,8 @@ int JournalRecord(const std::string& name) {
   const size_t prefix = std::string_view(kSettlementJournalPrefix).size();
   if (name.size() <= prefix || !SameIgnoringCase(name.substr(0, prefix), kSettlementJournalPrefix))
     return 0;
-  int number = 0;
-  for (char c : name.substr(prefix)) {
-    if (c < '0' || c > '9' || number > 100000) return 0;
-    number = number * 10 + (c - '0');
-  }
-  return number;
+  const std::optional<int64_t> number = DigitsValue(name.substr(prefix), 32767);
+  return number ? static_cast<int>(*number) : 0;
 }
 
 }  // namespace
@@ -98,4 +94,8 @@ std::vector<OpenVisit> OpenVisits(const std::string& casinoDir) {
     }
   }
   return result;
+}
+
+std::string RecordName(const CasinoPlayer& record) {
+  return TrimmedText(LineSafeText(record.playerName), " ");
 }

@@ -25,3 +25,6 @@ struct OpenVisit {
 // The open visits of the casino in `casinoDir`, by record number. Throws
 // FileError when the folder or CASINO.PLY cannot be read.
 std::vector<OpenVisit> OpenVisits(const std::string& casinoDir);
+
+// A name of CASINO.PLY without its padding, control bytes as '?'.
+std::string RecordName(const CasinoPlayer& record);

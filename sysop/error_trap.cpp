@@ -21,41 +21,8 @@ FileCondition ConditionOf(int errnum) {
   }
 }
 
-FileCondition ReadCondition(int errnum) {
-  return errnum == ENOENT ? FileCondition::FileMissing : ConditionOf(errnum);
-}
-
-// A path the system refuses to create counts as one that exists already; a
-// missing parent (the host directory is not there) is any other error.
-FileCondition DirectoryCondition(int errnum) {
-  switch (errnum) {
-    case EEXIST:
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return FileCondition::DirectoryExists;
-    default:
-      return ConditionOf(errnum);
-  }
-}
-
-void ErrorTrap(Console& console, FileCondition condition) {
-  switch (condition) {
-    case FileCondition::DirectoryExists:
-      if (!console.AtLineStart()) console.WriteLine("");
-      console.WriteLine("Directory already exists.");
-      return;
-    case FileCondition::FileMissing:
-      return;
-    default:
-      EndWithError(console, condition);
-  }
-}
-
 std::string ConditionMessage(FileCondition condition) {
   switch (condition) {
-    case FileCondition::DirectoryExists:
-      return "Directory already exists.";
     case FileCondition::DeviceFailure:
       return "You should probably format the diskette.";
     case FileCondition::BadName:
@@ -73,11 +40,6 @@ void EndWithError(Console& console, FileCondition condition) {
   if (!console.AtLineStart()) console.WriteLine("");
   console.WriteLine(ConditionMessage(condition));
   throw UtilityEnd{1};
-}
-
-void TrapReadFailure(Console& console, int errnum) {
-  ErrorTrap(console, ReadCondition(errnum));  // returns for a missing file
-  EndWithError(console, FileCondition::Other);
 }
 
 std::string RemedyFor(int errnum) {

@@ -1,5 +1,6 @@
-// The utility's handler for file and drive errors: each condition has its
-// message, and either the utility goes on with the next step or it ends.
+// The utility's handling of file and drive errors: each condition that
+// ends the utility has its message, and every failure adds one line saying
+// what failed, why and what to do.
 #pragma once
 
 #include <optional>
@@ -9,8 +10,6 @@
 #include "sysop/console.h"
 
 enum class FileCondition {
-  DirectoryExists,   // the directory to create is there already
-  FileMissing,       // a file to be read does not exist
   DeviceFailure,     // a read or write failure of the device
   BadName,           // a file or drive name that is not valid
   DriveUnavailable,  // the device is not there
@@ -20,22 +19,10 @@ enum class FileCondition {
 
 // The condition of a failed operation with the system's error number.
 FileCondition ConditionOf(int errnum);
-// As ConditionOf, for opening a file to read it and for creating a directory.
-FileCondition ReadCondition(int errnum);
-FileCondition DirectoryCondition(int errnum);
-
-// Writes the condition's message on a line of its own. Returns when the
-// utility goes on (a directory that exists, a file that is missing);
-// otherwise ends the utility.
-void ErrorTrap(Console& console, FileCondition condition);
 // The message the utility shows for a condition that ends it.
 std::string ConditionMessage(FileCondition condition);
-// The ending half of ErrorTrap: the message, then the end of the utility.
+// The message, then the end of the utility.
 [[noreturn]] void EndWithError(Console& console, FileCondition condition);
-
-// A file that could not be read whole: a missing file is passed over, and
-// the read that follows then fails as a read from a file that is not open.
-[[noreturn]] void TrapReadFailure(Console& console, int errnum);
 
 // A failure that ends the utility with exit status 1: the condition's message
 // (none for a refusal of quillby's own), then one line that names the file or

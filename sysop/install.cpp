@@ -92,19 +92,14 @@ void EndUnfinishedLine(const std::string& path) {
   close(fd);
 }
 
-// A new empty file at `path` with exactly `mode`; one left behind by an
-// installation that was stopped is replaced. Returns its descriptor.
-int CreateExactly(const std::string& path, mode_t mode) {
+// A new empty file at `path` with `mode` (less what the umask takes away);
+// one left behind by an installation that was stopped is replaced. Returns
+// its descriptor.
+int CreateNew(const std::string& path, mode_t mode) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0 && errno == EEXIST && unlink(path.c_str()) == 0)
     fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) throw FileError("create", path, errno);
-  if (fchmod(fd, mode) != 0) {
-    const int err = errno;
-    close(fd);
-    unlink(path.c_str());
-    throw FileError("set the mode of", path, err);
-  }
   return fd;
 }
 
@@ -128,7 +123,7 @@ std::optional<std::string> CopyToTemporary(const std::string& source, const std:
   }
   int out = -1;
   try {
-    out = CreateExactly(temp, mode);
+    out = CreateNew(temp, mode);
   } catch (const FileError& error) {
     err = error.errnum();
     close(in);
@@ -168,11 +163,11 @@ void RenameIntoPlace(const std::string& temp, const std::string& target) {
 
 }  // namespace
 
-void ReplaceFileExactly(const std::string& path, mode_t mode,
-                        const std::function<void(const std::string&)>& write) {
+void ReplaceFile(const std::string& path, mode_t mode,
+                 const std::function<void(const std::string&)>& write) {
   const std::string target = ResolvePath(path);
   const std::string temp = TemporaryFor(target);
-  close(CreateExactly(temp, mode));
+  close(CreateNew(temp, mode));
   try {
     write(temp);
   } catch (const FileError&) {
@@ -199,7 +194,7 @@ void AddListEntry(const std::string& hostDir, const InstallOutput& output) {
     return;
   }
   output.step("Appending 3rdParty.dat");
-  if (access(list.c_str(), F_OK) != 0) close(CreateExactly(list, kDataFileMode));
+  if (access(list.c_str(), F_OK) != 0) close(CreateNew(list, kDataFileMode));
   EndUnfinishedLine(list);
   AppendTextLines(list, {kAddOnListCall, kEntryName});
 }
@@ -228,25 +223,35 @@ std::vector<PackageCopy> PackageCopies(const CasinoConfig& config) {
   };
 }
 
-// Refuses a host directory that is not the Wyrmhold directory.
-void CheckHostDirectory(const std::string& hostDir) {
+// Refuses a host directory that is not the Wyrmhold directory; what the
+// system knows of it.
+struct stat CheckHostDirectory(const std::string& hostDir) {
   struct stat st;
   if (stat(ResolvePath(hostDir).c_str(), &st) != 0)
     throw Failure{FileCondition::Other, FailureLine(hostDir, errno)};
   if (!S_ISDIR(st.st_mode)) throw Failure{FileCondition::Other, FailureLine(hostDir, ENOTDIR)};
   if (!IsFile(ResolvePath(JoinPath(hostDir, kHostPlayerFile))))
     throw Failure{std::nullopt, hostDir + " holds no player.dat: is it the Wyrmhold directory?"};
+  return st;
+}
+
+// Run as root (a package's scripts), the files made belong to the host
+// game's owner, as the BBS's doors must write beside them.
+void GiveToHostOwner(const struct stat& host, const std::vector<std::string>& paths) {
+  if (geteuid() != 0) return;
+  for (const std::string& path : paths) {
+    if (lchown(path.c_str(), host.st_uid, host.st_gid) != 0)
+      throw Failure{FileCondition::Other, FailureLine("cannot give " + path +
+                                                          " to the owner of "
+                                                          "the host directory",
+                                                      errno)};
+  }
 }
 
 // Makes the casino directory; true when it was not there before.
 bool MakeCasinoDirectory(const std::string& casinoDir, const InstallOutput& output) {
   const std::string path = ResolvePath(casinoDir);
-  if (mkdir(path.c_str(), kDirectoryMode) == 0) {
-    if (chmod(path.c_str(), kDirectoryMode) != 0)
-      throw Failure{FileCondition::Other,
-                    FailureLine("cannot set the mode of " + casinoDir, errno)};
-    return true;
-  }
+  if (mkdir(path.c_str(), kDirectoryMode) == 0) return true;
   struct stat st;
   if (errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     output.step("Directory already exists.");
@@ -283,11 +288,90 @@ bool CasinoInstalled(const std::string& hostDir) {
   return IsFile(ResolvePath(JoinPath(CasinoDirOf(hostDir), kCasinoConfigFile)));
 }
 
+std::vector<std::string> BatchFileLines(const CasinoConfig& config) {
+  return {"@echo off",
+          "copy %1 " + config.casinoDir + " >nul",
+          "copy player.dat " + config.casinoDir + " >nul",
+          "cd " + config.casinoDir,
+          "tarnlip %1",
+          "cd " + config.hostDir,
+          "zendel <nul"};
+}
+
+namespace {
+
+// The copies this installation makes: an upgrade leaves the options and the
+// readme, and options the sysop has are kept.
+std::vector<PackageCopy> PlannedCopies(const InstallRequest& request, const InstallOutput& output) {
+  std::vector<PackageCopy> copies;
+  for (const PackageCopy& copy : PackageCopies(request.config)) {
+    const bool readme = std::string(copy.file) == "readme.txt";
+    if (request.upgrade && (copy.kind == FileKind::kOptions || readme)) continue;
+    if (copy.kind == FileKind::kOptions &&
+        IsFile(ResolvePath(JoinPath(request.config.casinoDir, copy.file)))) {
+      output.step("Keeping your game options (ewcasino.cfg).");
+      continue;
+    }
+    copies.push_back(copy);
+  }
+  return copies;
+}
+
+// A copy under its temporary name: the temporary and the target it is for,
+// or nothing with the failure line in `detail`.
+std::optional<std::pair<std::string, std::string>> CopyOne(const PackageCopy& copy,
+                                                           const std::vector<std::string>& places,
+                                                           std::string& detail) {
+  const std::optional<std::string> source = PackageFile(places, copy.file, copy.folder);
+  if (!source) {
+    detail = std::string(copy.file) + " not found in " + LookedIn(places) +
+             ": run quillby where the installation package is";
+    return std::nullopt;
+  }
+  const std::string target = ResolvePath(JoinPath(copy.folder, BaseName(*source)));
+  const std::string shown =
+      "could not copy " +
+      (source->front() == '/' ? *source : JoinPath(WorkingDirectory(), *source)) + " to " +
+      copy.folder;
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    detail = shown + ": " + target + " is not a file: move it out of the way";
+    return std::nullopt;
+  }
+  int err = 0;
+  const mode_t mode = copy.kind == FileKind::kProgram ? kProgramFileMode : kOwnerWritableFileMode;
+  if (std::optional<std::string> temp = CopyToTemporary(*source, target, mode, err))
+    return std::make_pair(*temp, target);
+  detail = FailureLine(shown, err);
+  return std::nullopt;
+}
+
+// The host list's entry, config.dat and the batch file; the paths made.
+std::vector<std::string> WriteHostFiles(const CasinoConfig& config, const InstallOutput& output) {
+  std::vector<std::string> made;
+  const std::string list = ResolvePath(JoinPath(config.hostDir, "3rdparty.dat"));
+  if (access(list.c_str(), F_OK) != 0) made.push_back(list);
+  AddListEntry(config.hostDir, output);
+  output.step("Creating Config.dat");
+  const std::string configDat = JoinPath(config.casinoDir, "config.dat");
+  ReplaceFile(configDat, kOwnerWritableFileMode,
+              [&config](const std::string& path) { WriteCasinoConfig(path, config); });
+  output.step("Creating Ewcasino.bat");
+  const std::string batch = JoinPath(config.hostDir, "ewcasino.bat");
+  ReplaceFile(batch, kOwnerWritableFileMode,
+              [&config](const std::string& path) { WriteTextLines(path, BatchFileLines(config)); });
+  made.push_back(ResolvePath(configDat));
+  made.push_back(ResolvePath(batch));
+  return made;
+}
+
+}  // namespace
+
 InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output) {
   CasinoConfig& config = request.config;
   config.hostDir = WithoutTrailingSeparator(config.hostDir);
   config.casinoDir = CasinoDirOf(config.hostDir);
-  CheckHostDirectory(config.hostDir);
+  const struct stat host = CheckHostDirectory(config.hostDir);
   if (request.upgrade && !CasinoInstalled(config.hostDir))
     throw Failure{std::nullopt, config.hostDir +
                                     " holds no installed casino (ewcasino/config.dat): install it "
@@ -299,75 +383,39 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
     madeCasinoDir = MakeCasinoDirectory(config.casinoDir, output);
   }
 
-  std::vector<PackageCopy> copies;
-  for (PackageCopy& copy : PackageCopies(config)) {
-    const std::string name = copy.file;
-    if (request.upgrade && (copy.kind == FileKind::kOptions || name == "readme.txt")) continue;
-    if (copy.kind == FileKind::kOptions &&
-        IsFile(ResolvePath(JoinPath(config.casinoDir, copy.file)))) {
-      output.step("Keeping your game options (ewcasino.cfg).");
-      continue;
-    }
-    copies.push_back(copy);
-  }
-
-  // Every copy under its temporary name first.
+  // Every copy under its temporary name first; nothing is in place until all are made.
+  const std::vector<PackageCopy> copies = PlannedCopies(request, output);
   InstallResult result;
   result.copies = copies.size();
   std::vector<std::pair<std::string, std::string>> made;  // temporary, target
   output.copiesBegin();
   for (size_t i = 0; i < copies.size(); ++i) {
-    const PackageCopy& copy = copies[i];
-    const std::optional<std::string> source =
-        PackageFile(request.packagePlaces, copy.file, copy.folder);
     std::string detail;
-    if (!source) {
-      detail = std::string(copy.file) + " not found in " + LookedIn(request.packagePlaces) +
-               ": run quillby where the installation package is";
+    if (auto temp = CopyOne(copies[i], request.packagePlaces, detail)) {
+      made.push_back(*temp);
     } else {
-      const std::string target = ResolvePath(JoinPath(copy.folder, BaseName(*source)));
-      struct stat st;
-      int err = 0;
-      const std::string shown =
-          source->front() == '/' ? *source : JoinPath(WorkingDirectory(), *source);
-      if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        detail = "could not copy " + shown + " to " + copy.folder + ": " + target +
-                 " is not a file: move it out of the way";
-      } else if (std::optional<std::string> temp = CopyToTemporary(
-                     *source, target,
-                     copy.kind == FileKind::kProgram ? kProgramFileMode : kOwnerWritableFileMode,
-                     err)) {
-        made.emplace_back(*temp, target);
-      } else {
-        detail = FailureLine("could not copy " + shown + " to " + copy.folder, err);
-      }
-    }
-    if (!detail.empty()) {
-      result.failed.push_back(std::string(copy.file) + " to " + copy.folder);
+      result.failed.push_back(std::string(copies[i].file) + " to " + copies[i].folder);
       result.details.push_back(detail);
     }
-    output.copied(copy.file, copy.folder, i + 1 == copies.size());
+    output.copied(copies[i].file, copies[i].folder, i + 1 == copies.size());
   }
   if (!result.failed.empty()) {
     for (const auto& [temp, target] : made) unlink(temp.c_str());
     if (madeCasinoDir) rmdir(ResolvePath(config.casinoDir).c_str());
     return result;
   }
-  for (const auto& [temp, target] : made) RenameIntoPlace(temp, target);
-  if (request.upgrade) return result;
 
-  AddListEntry(config.hostDir, output);
-  output.step("Creating Config.dat");
-  ReplaceFileExactly(JoinPath(config.casinoDir, kCasinoConfigFile), kOwnerWritableFileMode,
-                     [&config](const std::string& path) { WriteCasinoConfig(path, config); });
-  output.step("Creating Ewcasino.bat");
-  ReplaceFileExactly(JoinPath(config.hostDir, kBatchFile), kOwnerWritableFileMode,
-                     [&config](const std::string& path) {
-                       WriteTextLines(path, {"@echo off", "copy %1 " + config.casinoDir + " >nul",
-                                             "copy player.dat " + config.casinoDir + " >nul",
-                                             "cd " + config.casinoDir, "tarnlip %1",
-                                             "cd " + config.hostDir, "zendel <nul"});
-                     });
+  std::vector<std::string> placed;
+  if (madeCasinoDir) placed.push_back(ResolvePath(config.casinoDir));
+  for (const auto& [temp, target] : made) {
+    RenameIntoPlace(temp, target);
+    placed.push_back(target);
+  }
+  if (!request.upgrade) {
+    const std::vector<std::string> written = WriteHostFiles(config, output);
+    placed.insert(placed.end(), written.begin(), written.end());
+  }
+  GiveToHostOwner(host, placed);
   return result;
 }
 

@@ -13,8 +13,10 @@
 //    renamed into place.
 // ewcasino.cfg is copied only into a casino directory that has none, and a
 // package place that is the casino directory itself is never copied from.
-// Every file and folder made gets its mode from platform/file_modes.h
-// exactly, whatever the umask.
+// Run as root, as a package's scripts run it, everything made is given to
+// the owner and group of the host directory, whose doors write beside it.
+// Every file and folder made gets its mode from platform/file_modes.h, of
+// which the umask can only take bits away: nothing is writable by others.
 #pragma once
 
 #include <sys/types.h>
@@ -53,6 +55,9 @@ struct InstallResult {
 };
 InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output);
 
+// The seven lines of ewcasino.bat, which the host game runs for a visit.
+std::vector<std::string> BatchFileLines(const CasinoConfig& config);
+
 // The package places of a utility started from `programDir`: the working
 // directory, the program's directory and the package directory beside it.
 std::vector<std::string> PackagePlaces(const std::string& programDir);
@@ -68,10 +73,10 @@ bool CasinoInstalled(const std::string& hostDir);
 bool RemoveListEntry(const std::string& hostDir);
 
 // Writes a file whole under a temporary name in its folder through `write`
-// and renames it into place, with exactly `mode`: a reader meanwhile sees
+// and renames it into place, made with `mode`: a reader meanwhile sees
 // the old file or the new one. Throws FileError.
-void ReplaceFileExactly(const std::string& path, mode_t mode,
-                        const std::function<void(const std::string&)>& write);
+void ReplaceFile(const std::string& path, mode_t mode,
+                 const std::function<void(const std::string&)>& write);
 
 // The installation form; installing ends the utility, Cancel returns.
 void Installation(Utility& utility);

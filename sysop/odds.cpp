@@ -374,14 +374,6 @@ std::string DecimalText(int64_t numerator, int64_t denominator, int64_t scale, i
   return places > 0 ? text + "." + digits : text;
 }
 
-std::string PadLeft(const std::string& text, size_t width) {
-  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
-std::string PadRight(const std::string& text, size_t width) {
-  return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
-}
-
 std::string PairRowName(int16_t minWinningPair) {
   if (minWinningPair <= 2) return "Any pair";
   if (minWinningPair > 13) return "Pair of aces";
@@ -498,4 +490,12 @@ int OddsCommand(const std::vector<std::string>& args, std::string& out, std::str
 
 std::string ReturnText(const PokerOdds& odds) {
   return DecimalText(odds.ReturnTimesTotal(), odds.total, 100, 4) + "%";
+}
+
+std::string PadLeft(const std::string& text, size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::string PadRight(const std::string& text, size_t width) {
+  return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
 }

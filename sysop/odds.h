@@ -51,3 +51,8 @@ int OddsCommand(const std::vector<std::string>& args, std::string& out, std::str
 
 // The table's return to player as a percentage with four decimals ("99.5439%").
 std::string ReturnText(const PokerOdds& odds);
+
+// The text padded with blanks to `width` on the left or the right, for the
+// columns of quillby's tables; a longer text stays as it is.
+std::string PadLeft(const std::string& text, size_t width);
+std::string PadRight(const std::string& text, size_t width);

@@ -21,7 +21,6 @@ void ReadConfig(Utility& utility, const std::string& path) {
   try {
     utility.config = ReadCasinoConfig(path);
   } catch (const FileError& error) {
-    (void)utility;
     if (error.errnum() == ENOENT)
       throw Failure{FileCondition::Other,
                     BaseName(path) + " not found in " + DirectoryOf(path) +

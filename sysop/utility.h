@@ -19,7 +19,7 @@ struct Utility {
 };
 
 // Reads the seven lines of config.dat at `path` into the utility's texts;
-// a file that cannot be read ends the utility through the error trap.
+// a file that cannot be read is a Failure that names it (error_trap.h).
 void ReadConfig(Utility& utility, const std::string& path);
 
 // True when a directory path holds a blank or a tab, which the batch file's

@@ -52,6 +52,7 @@ if known_to_dpkg || getent passwd ewcasino >/dev/null || getent group ewcasino >
 	fail "ewcasino is installed here already (package, user or $home): not touching it"
 fi
 trap cleanup EXIT
+trap 'echo "test-deb: the command at line $LINENO failed" >&2' ERR
 
 echo "== cpack"
 (cd "$build" && cpack -G DEB >"$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack failed"; }
@@ -137,17 +138,19 @@ if /usr/games/wyrmhold --help | grep -q -- --front-door; then
 	(umask 0027 && cd / && exec systemd-socket-activate --accept --inetd -l "127.0.0.1:$port" \
 		runuser -u ewcasino -- $exec_start 2>>"$work/front-door.err") &
 	activator=$!
-	# Quinby signs up, banks 50 of a new character's 500 in the casino and
-	# leaves; on the next call the password is asked and the gold is kept.
+	# Quinby signs up, which leads into the casino, banks 50 of a new
+	# character's 500 and leaves through the host's menu; on the next call
+	# the password is asked and the gold is kept.
 	"$caller" "$port" wait "Name: " type $'Quinby\r' wait "Create it (Y/N)? " type Y \
 		wait "Choose a password: " type $'tulip-7-gravel\r' \
 		wait "Type it again: " type $'tulip-7-gravel\r' \
-		wait "Your choice: " type 1 wait "Press a key" type " " wait "Smash a key" type " " \
+		wait "Press a key" type " " wait "Smash a key" type " " \
 		wait "Your Command" type V wait "Your command" type D wait "AMOUNT:" type $'50\r' \
 		wait "Your command" type R wait "Your Command" type Q \
 		wait "Your choice: " type Q closed >"$work/call1.out" ||
 		{ cat -v "$work/call1.out" "$work/front-door.err"; fail "the first call"; }
 	"$caller" "$port" wait "Name: " type $'quinby\r' wait "Password: " type $'tulip-7-gravel\r' \
+		wait "Press a key" type " " wait "Smash a key" type " " wait "Your Command" type Q \
 		wait "Your choice: " type Q closed >"$work/call2.out" ||
 		{ cat -v "$work/call2.out" "$work/front-door.err"; fail "the second call"; }
 	sed 's/\x1b\[[0-9;]*[A-Za-z]//g' "$work/call2.out" | grep -q "Gold in hand: 450   Gold in bank: 50" ||
@@ -155,8 +158,10 @@ if /usr/games/wyrmhold --help | grep -q -- --front-door; then
 	grep -q "Quinby" "$home/ewcasino/ewcasino.log" || fail "the visit left no line in ewcasino.log"
 	expect_eq "passwords" "$(stat -c '%U:%G %a' "$home/passwords")" "ewcasino:ewcasino 600"
 	if grep -q "tulip-7-gravel" "$home/passwords"; then fail "a password in the clear"; fi
-	strangers=$(find "$home" ! -user ewcasino -o ! -group ewcasino -o -perm /o=rwx)
-	[[ -z $strangers ]] || fail "after the calls, not the user's alone: $strangers"
+	# Others cannot enter the game's folder, whatever the modes inside.
+	expect_eq "$home after the calls" "$(stat -c '%U:%G %a' "$home")" "ewcasino:ewcasino 750"
+	strangers=$(find "$home" ! -user ewcasino -o ! -group ewcasino)
+	[[ -z $strangers ]] || fail "after the calls, not the user's: $strangers"
 	kill "$activator"
 	wait "$activator" 2>/dev/null || true
 	activator=
@@ -181,6 +186,7 @@ done
 if getent passwd ewcasino >/dev/null; then fail "the user ewcasino is left"; fi
 if getent group ewcasino >/dev/null; then fail "the group ewcasino is left"; fi
 if known_to_dpkg; then fail "dpkg still knows ewcasino"; fi
-left=$(find /etc /usr /var /tmp /run -xdev -uid "$uid" 2>/dev/null | head)
+# find's status is no finding: other programs' files come and go in /tmp.
+left=$(find /etc /usr /var /tmp /run -xdev -uid "$uid" -print -quit 2>/dev/null || true)
 [[ -z $left ]] || fail "files of the user are left: $left"
 echo "test-deb: all checks passed"

@@ -34,8 +34,8 @@ void CasinoDir::WriteHostPlayers(const std::vector<HostPlayerRecord>& records) {
 }
 
 void CasinoDir::WriteDropFile(const DropFacts& f) {
-  WriteTextLines(dir_ / f.fileName, {f.hostPlayerNumber, "3", "", "", f.minutesLeft, f.gameAlias,
-                                     "Robert", "Tester", "1", "38400"});
+  WriteTextLines(dir_ / f.fileName, {f.hostPlayerNumber, f.graphics, "", "", f.minutesLeft,
+                                     f.gameAlias, "Robert", "Tester", "1", "38400"});
 }
 
 void CasinoDir::WriteRecord(int recordNumber, const CasinoPlayer& player) {

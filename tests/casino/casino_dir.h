@@ -16,6 +16,7 @@ struct DropFacts {
   std::string hostPlayerNumber = "4";
   std::string gameAlias = "Bob";
   std::string minutesLeft = "60";
+  std::string graphics = "3";  // above 1 ANSI, otherwise plain
   std::string fileName = "INFO.1";
 };
 

@@ -15,7 +15,7 @@ GameVisit::GameVisit(uint64_t seed, const std::string& minutesLeft, LineOptions 
   call.minutesLeft = minutesLeft;
   call.gameAlias = "Bob";
   SetUpDoorKit(*kit_, call, " Ember Wyvern Casino  V1.6");
-  kit_->DoorWaitTicks(0);
+  kit_->DoorWait(Ticks(0));
   line_->ClearOutput();
   visit_ = std::make_unique<CasinoVisit>(*kit_, clock_, call, seed);
   visit_->displayName = "Bob";
@@ -34,7 +34,7 @@ std::string GameVisit::Run(const std::string& keys, const std::function<void(Cas
   ended_ = false;
   try {
     body(*visit_);
-    kit_->DoorWaitTicks(0);
+    kit_->DoorWait(Ticks(0));
   } catch (const DoorSessionEnd& end) {
     ended_ = true;
     endedBy_ = end.end;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/text_file.h"
 #include "terminal/cp437.h"
 #include "tests/casino/casino_dir.h"
 #include "tests/support/run_program.h"
@@ -80,6 +82,51 @@ TEST_F(TerminalModesSession, TelnetNegotiationsAtTheFloorAndATableAreNoKeys) {
 TEST_F(TerminalModesSession, CursorKeysAtTheFloorAreNoKeys) {
   std::string plain = Visit(kToFloor + "R").out;
   EXPECT_EQ(Visit(kToFloor + "\x1b[B\x1b[A\x1bOB\x1b[6~R").out, plain);
+}
+
+// Art with cursor moves and colours, as the real entrance art has them.
+const std::string kMovingArt =
+    "\x1b[0;31m\x1b[2;1H\xc9\xcd\xbb\x1b[2;78H\xba\x1b[3;6H\x1b[1;33mX\x1b[5C\x1b[0mY\r\n";
+
+TEST_F(TerminalModesSession, APlainCallerGetsNoEscapeSequenceInAWholeVisit) {
+  WriteFileBytes(casino / "embrcas.ans", kMovingArt);
+  DropFacts plain;
+  plain.graphics = "1";
+  casino.WriteDropFile(plain);
+  std::string out = Visit(kToFloor + "BLR").out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_NE(out.find("\r\n\xc9\xcd\xbb" + std::string(74, ' ') + "\xba\r\n     X     Y\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Your Command, Bob?  :"), std::string::npos) << out;
+}
+
+TEST_F(TerminalModesSession, AnAvatarCallerGetsAvatarCodesAndNoAnsi) {
+  WriteFileBytes(casino / "embrcas.ans", kMovingArt);
+  // WWIV's CHAIN.TXT: line 1 the user number, 2 the alias, 14 the
+  // graphics mode, 16 the seconds left, 21 the port.
+  std::vector<std::string> chain(32, "");
+  chain[0] = "4";
+  chain[1] = "Bob";
+  chain[13] = "2";
+  chain[15] = "3600";
+  chain[20] = "1";
+  WriteTextLines(casino / "CHAIN.TXT", chain);
+  ProgramResult r = casino.Run(kToFloor + "BLR", "CHAIN.TXT");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  // The art: red, a move to row 2, one to row 2 column 78, bright yellow
+  // at row 3 column 6, five columns right, the colours reset.
+  EXPECT_NE(r.out.find("\x16\x01\x04\x16\x08\x02\x01\xc9\xcd\xbb\x16\x08\x02\x4e\xba"
+                       "\x16\x08\x03\x06\x16\x01\x0eX\x16\x06\x16\x06\x16\x06\x16\x06\x16\x06"
+                       "\x16\x01\x07Y\r\n"),
+            std::string::npos)
+      << r.out;
+  // The floor's prompt: the name in bright green.
+  EXPECT_NE(r.out.find("Your Command, \x16\x01\x0a"
+                       "Bob?  :"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

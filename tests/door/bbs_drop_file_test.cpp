@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,9 @@ TEST(ReadBbsDropFile, ReadsEachTypeByItsOwnName) {
       {"door.sys", shortDoorSys, "JANE DOE", CallerLineKind::kStreams, TerminalMode::kPlain, 33, 4},
       {"dorinfo3.def", dorinfo, "MORGANA THE RED", CallerLineKind::kLocal, TerminalMode::kAnsi, 25,
        3},
-      {"CHAIN.TXT", chain, "Tobble", CallerLineKind::kStreams, TerminalMode::kAnsi, 29, 6},
+      // Line 32 is WWIV's network system number, no node.
+      {"CHAIN.TXT", chain, "Tobble", CallerLineKind::kStreams, TerminalMode::kAnsi, 29,
+       std::nullopt},
       {"Door32.Sys", Door32Sys("0", "0", "Real Name", "Handle", "9"), "Handle",
        CallerLineKind::kLocal, TerminalMode::kAnsi, 45, 9},
   };
@@ -99,6 +102,50 @@ TEST(ReadBbsDropFile, ReadsEachTypeByItsOwnName) {
     EXPECT_EQ(caller.graphics, c.graphics);
     EXPECT_EQ(caller.minutesLeft, c.minutes);
     EXPECT_EQ(caller.node, c.node);
+  }
+}
+
+// A node 0 or a node line that is no number is no node, and the reader
+// says where it looked; a file of a type without a node says so too.
+TEST(ReadBbsDropFile, NoNodeIsNodeOneOfNobody) {
+  TempDir dir;
+  std::vector<std::string> chain(32, "0");
+  chain[1] = "Tobble";
+  chain[31] = "1234";
+  const std::vector<std::string> dorinfo = {"Board", "Sys",  "Op", "COM0", "0 BAUD", "0", "TOBBLE",
+                                            "",      "Town", "1",  "10",   "25",     "-1"};
+  const struct {
+    std::string file;
+    std::vector<std::string> lines;
+    std::optional<int> node;
+    std::string noNode;  // @ for the file's path
+  } cases[] = {
+      {"door32.sys", Door32Sys("1", "0", "Ada", "", " 7 "), 7, ""},
+      {"door32.sys", Door32Sys("1", "0", "Ada", "", "0"), std::nullopt,
+       "line 11 of @ (\"0\") names no node"},
+      {"door32.sys", Door32Sys("1", "0", "Ada", "", "node 2"), std::nullopt,
+       "line 11 of @ (\"node 2\") names no node"},
+      {"door32.sys", Door32Sys("1", "0", "Ada", "", ""), std::nullopt,
+       "line 11 of @ (\"\") names no node"},
+      {"door32.sys", Door32Sys("1", "0", "Ada", "", "100000"), std::nullopt,
+       "line 11 of @ (\"100000\") names no node"},
+      {"DOOR.SYS", DoorSys("COM1:", "-3", "Jane", "33", "GR", ""), std::nullopt,
+       "line 4 of @ (\"-3\") names no node"},
+      {"DOOR.SYS", DoorSys("COM1:", "00", "Jane", "33", "GR", ""), std::nullopt,
+       "line 4 of @ (\"00\") names no node"},
+      {"DORINFO0.DEF", dorinfo, std::nullopt, "the name DORINFO0.DEF names no node"},
+      {"DORINFO.DEF", dorinfo, std::nullopt, "the name DORINFO.DEF names no node"},
+      {"CHAIN.TXT", chain, std::nullopt, "@ carries no node"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.noNode);
+    WriteFileBytes(dir / c.file, Crlf(c.lines));
+    BbsCaller caller = ReadBbsDropFile(dir / c.file);
+    EXPECT_EQ(caller.node, c.node);
+    std::string said = c.noNode;
+    if (size_t at = said.find('@'); at != std::string::npos) said.replace(at, 1, dir / c.file);
+    EXPECT_EQ(caller.noNode, said);
+    std::remove((dir / c.file).c_str());
   }
 }
 

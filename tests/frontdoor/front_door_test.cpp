@@ -16,6 +16,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/bbs_door.h"
@@ -26,6 +27,7 @@
 #include "shared/host_player.h"
 #include "terminal/charset_probe.h"
 #include "tests/host/telnet_caller.h"
+#include "tests/support/bbs_drop_files.h"
 #include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
 
@@ -257,6 +259,27 @@ TEST_F(FrontDoorCall, OptionsOfAnotherFormAreRefused) {
   }
 }
 
+// A game shared by a BBS and the front door: a BBS user who has the name of
+// a character made at the front door is not its owner, whatever the case.
+TEST_F(FrontDoorCall, ABbsUserCannotPlayAFrontDoorCharacter) {
+  ASSERT_TRUE(AddPassword(host, "Alice", HashPassword("right")));
+  RecordFile players(host + "/player.dat", host_player_layout::kSize);
+  HostPlayerRecord alice = Record(2);
+  alice.setHostName("Alice");
+  players.Write(4, alice.bytes());  // she has played at the front door
+  const std::string before = ReadFileBytes(host + "/player.dat");
+  WriteFileBytes(temp / "door32.sys", Crlf(Door32Sys("1", "0", "Alice Smith", "alice", "3")));
+  ProgramResult r = RunProgram("wyrmhold", {host, "--dropfile", temp / "door32.sys"}, temp.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("\r\nalice is the name of a character made at the game's own front door; "
+                       "it cannot be played from the BBS. Please ask the sysop.\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("whose character is one of the front door's"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFileBytes(host + "/player.dat"), before);
+  EXPECT_FALSE(PathExists(host + "/INFO.3"));  // the casino never ran
+}
+
 // One node: a second caller is sent away while the first is at the login;
 // a caller who hangs up there frees it. (A caller who stays silent is timed
 // out after a minute: the login's tests move a manual clock over it.)
@@ -468,6 +491,55 @@ TEST(FrontDoorOverSsh, ACallerThroughOpenSsh) {
             0u)
       << screen;
   EXPECT_NE(ReadFileBytes(host + "/passwords").find("Alice:$y$"), std::string::npos);
+}
+
+// The front door on a real terminal (tmux's), as a caller's terminal
+// program or sshd's pty gives it: the terminal answers the probe itself,
+// the probe leaves nothing on the screen, and the casino draws its suits.
+TEST(FrontDoorOnATerminal, TheTerminalsOwnAnswerDecides) {
+  if (!PathExists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+  TempDir temp;
+  const std::string host = temp / "wyrm";
+  SetUpHostGame(host);
+  ASSERT_NE(InstallWithQuillby(host).out.find("Installation Complete!"), std::string::npos);
+  const std::string socket = "frontdoor-test-" + std::to_string(getpid());
+  auto tmux = [&socket](std::vector<std::string> args) {
+    args.insert(args.begin(), {"-L", socket});
+    return RunProgram("/usr/bin/tmux", args, "/", "", 5000);
+  };
+  auto waitFor = [&tmux](const std::string& text) {
+    std::string screen;
+    for (int i = 0; i < 200 && screen.find(text) == std::string::npos; ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      screen = tmux({"capture-pane", "-p", "-t", "q"}).out;
+    }
+    return screen;
+  };
+  ASSERT_EQ(tmux({"new-session", "-d", "-s", "q", "-x", "80", "-y", "25", "sh", "-c",
+                  BinDir() + "/wyrmhold " + host + " --front-door; echo exit=$?; sleep 30"})
+                .exitCode,
+            0);
+  std::string screen = waitFor("Name:");  // a pane is shown without blanks at line ends
+  EXPECT_EQ(screen.substr(0, screen.find("Name:")), "Welcome to Wyrmhold.\n\n") << screen;
+  tmux({"send-keys", "-t", "q", "Zed", "Enter"});
+  waitFor("Create it");
+  tmux({"send-keys", "-t", "q", "y"});
+  waitFor("Choose a password");
+  tmux({"send-keys", "-t", "q", "pw", "Enter"});
+  waitFor("Type it again");
+  tmux({"send-keys", "-t", "q", "pw", "Enter"});
+  screen = waitFor("Press a key");
+  EXPECT_NE(screen.find("\xe2\x99\xa5 \xe2\x99\xa6 \xe2\x99\xa3 \xe2\x99\xa0"), std::string::npos)
+      << screen;  // the four suits, in UTF-8
+  tmux({"send-keys", "-t", "q", "Space"});
+  waitFor("Smash a key");
+  tmux({"send-keys", "-t", "q", "Space"});
+  waitFor("Your Command");
+  tmux({"send-keys", "-t", "q", "R"});
+  waitFor("Your choice");
+  tmux({"send-keys", "-t", "q", "Q"});
+  EXPECT_NE(waitFor("exit=0").find("exit=0"), std::string::npos);
+  tmux({"kill-server"});
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(DoorModeTest, DropFilesAsBoardsWriteThem) {
   chain[15] = "1799";  // seconds: 29 whole minutes
   chain[19] = "9600";
   chain[20] = "1";
-  chain[31] = "4";
+  chain[31] = "1234";  // WWIV's network system number, no node
   const struct {
     const char* file;
     std::vector<std::string> lines;
@@ -133,7 +133,7 @@ TEST_F(DoorModeTest, DropFilesAsBoardsWriteThem) {
        3,
        {"0", "0", "20", "Sir Roderick", "SIR", "RODERICK", "COM0"}},
       {"DORINFO1.DEF", dorinfo, {}, 1, {"2", "2", "30", "Tobble", "TOBBLE", "", "COM1"}},
-      {"chain.txt", chain, {}, 4, {"4", "2", "29", "Nora Newcomer", "Nora", "Smith", "COM1"}},
+      {"chain.txt", chain, {}, 1, {"4", "2", "29", "Nora Newcomer", "Nora", "Smith", "COM1"}},
       {"door32.sys",
        Door32Sys("1", "0", "Aldric", "", "5", "15"),
        {"--node", "6"},
@@ -273,6 +273,157 @@ TEST_F(DoorModeTest, ErrorsGoToTheLogAndTheCallerGetsOneSentence) {
   ASSERT_EQ(stat((host + "/wyrmhold.log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777 & ~0664, 0u);
   EXPECT_FALSE(PathExists(host + "/seen.dat"));
+}
+
+// The chain's own errors reach the log as well, after the host's stderr has
+// carried them as they were; a link in the log's place is never written through.
+TEST_F(DoorModeTest, TheChainsErrorsReachTheLogToo) {
+  WriteFileBytes(host + "/complain", "#!/bin/sh\necho 'tarnlip: CASINO.PLY is torn' >&2\n");
+  chmod((host + "/complain").c_str(), 0755);
+  InstallProbe("complain\r\n");
+  const std::string drop = DropFile("door32.sys", Door32Sys("1", "0", "Jane Doe", "Tobble", "2"));
+  Run r = LeaveAtTheMenu({host, "--dropfile", drop});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "tarnlip: CASINO.PLY is torn\n");
+  std::vector<std::string> log = Lines(host + "/wyrmhold.log");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].substr(19), " tarnlip: CASINO.PLY is torn");
+
+  std::remove((host + "/wyrmhold.log").c_str());
+  WriteFileBytes(temp / "elsewhere", "");
+  ASSERT_EQ(symlink((temp / "elsewhere").c_str(), (host + "/wyrmhold.log").c_str()), 0);
+  r = LeaveAtTheMenu({host, "--dropfile", drop});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "tarnlip: CASINO.PLY is torn\nwyrmhold: cannot append to " + host +
+                       "/wyrmhold.log: a symbolic link is in its place\n");
+  EXPECT_EQ(ReadFileBytes(temp / "elsewhere"), "");
+}
+
+// The node is --node, else the drop file's; a drop file that names none
+// (CHAIN.TXT never does) is node 1, and the sysop is told. Never node 0.
+TEST_F(DoorModeTest, TheNodeAndNoNode) {
+  InstallProbe();
+  std::vector<std::string> chain(32, "0");
+  chain[1] = "Tobble";
+  chain[2] = "Tom Cobble";
+  chain[15] = "1799";
+  chain[31] = "1234";
+  const std::string plays = "; the caller plays on node 1 (--node N names the node)";
+  const struct {
+    std::string file;
+    std::vector<std::string> lines;
+    std::vector<std::string> extra;
+    int node;
+    std::string said;  // on stderr and in the log; @ for the drop file's path
+  } cases[] = {
+      {"door32.sys",
+       Door32Sys("1", "0", "Jane", "Tobble", "0"),
+       {},
+       1,
+       "line 11 of @ (\"0\") names no node" + plays},
+      {"door32.sys",
+       Door32Sys("1", "0", "Jane", "Tobble", "two"),
+       {},
+       1,
+       "line 11 of @ (\"two\") names no node" + plays},
+      {"door32.sys", Door32Sys("1", "0", "Jane", "Tobble", "two"), {"--node", "5"}, 5, ""},
+      {"DOOR.SYS",
+       DoorSys("COM1:", "0", "Jane", "30", "GR", "Tobble"),
+       {},
+       1,
+       "line 4 of @ (\"0\") names no node" + plays},
+      {"DOOR.SYS", DoorSys("COM1:", "3", "Jane", "30", "GR", "Tobble"), {}, 3, ""},
+      {"CHAIN.TXT", chain, {}, 1, "@ carries no node" + plays},
+      {"CHAIN.TXT", chain, {"--node", "2"}, 2, ""},
+  };
+  size_t logged = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.lines[c.file == "DOOR.SYS" ? 3 : c.lines.size() - 1]);
+    const std::string drop = DropFile(c.file, c.lines, "node" + std::to_string(logged));
+    std::vector<std::string> args = {host, "--dropfile", drop};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Run r = LeaveAtTheMenu(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Lines(host + "/seen.dat")[2], std::to_string(c.node));
+    std::string said = c.said;
+    if (size_t at = said.find('@'); at != std::string::npos) said.replace(at, 1, drop);
+    EXPECT_EQ(r.err, said.empty() ? "" : "wyrmhold: " + said + "\n");
+    if (said.empty()) continue;
+    const std::vector<std::string> log = Lines(host + "/wyrmhold.log");
+    ASSERT_EQ(log.size(), ++logged);
+    EXPECT_EQ(log.back().substr(20), said);
+  }
+  EXPECT_FALSE(PathExists(ResolvePath(host + "/INFO.0")));
+  EXPECT_EQ(RunProgram("wyrmhold", {host, "--dropfile", temp / "node0/door32.sys", "--node", "0"},
+                       temp.path())
+                .exitCode,
+            2);
+}
+
+// The drop files as the boards wrote them (tests/host/data, byte for byte),
+// under the names the boards give them: the caller's name, node, minutes
+// and line reach the module's INFO file. Magicka's DOOR32.SYS hands over the
+// caller's socket as handle 4.
+TEST_F(DoorModeTest, TheBoardsDropFiles) {
+  InstallProbe();
+  const std::string data = std::string(EWC_SOURCE_DIR) + "/tests/host/data/";
+  const struct {
+    const char* fixture;
+    const char* name;  // as the board names it
+    LineCaller::Kind line;
+    std::string said;  // on stderr; @ for the drop file's path
+    // INFO.<node>: player, graphics, node, minutes, character, first and
+    // last name, port, baud.
+    std::vector<std::string> info;
+  } cases[] = {
+      // The alias on line 36 of the 52 lines, LF line ends.
+      {"synchronet-3.22a-door.sys",
+       "door.sys",
+       LineCaller::Kind::kPipes,
+       "",
+       {"4", "2", "1", "239", "Dave", "Dave", "", "COM1", "38400 Baud"}},
+      // Line 21 is always 1, line 32 the network number; line 20 ends CR LF.
+      {"wwiv-5.9-chain.txt",
+       "chain.txt",
+       LineCaller::Kind::kPipes,
+       "wyrmhold: @ carries no node; the caller plays on node 1 (--node N names the node)\n",
+       {"5", "2", "1", "119", "ALICE", "Alice", "Smith", "COM1", "38400"}},
+      {"magicka-0.9-door.sys",
+       "door.sys",
+       LineCaller::Kind::kPipes,
+       "",
+       {"6", "2", "1", "240", "Corwin", "Corwin", "Amber", "COM1", "38400 Baud"}},
+      {"magicka-0.9-door32.sys",
+       "door32.sys",
+       LineCaller::Kind::kSocket,
+       "",
+       {"6", "2", "1", "240", "Corwin", "Corwin", "Amber", "COM1", "38400"}},
+      {"magicka-0.9-dorinfo1.def",
+       "dorinfo1.def",
+       LineCaller::Kind::kPipes,
+       "",
+       {"7", "2", "1", "240", "Corwin Amber", "Corwin", "Amber", "COM1", "38400 BAUD,N,8,1"}},
+  };
+  int folder = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string drop = temp / ("board" + std::to_string(++folder) + "/" + c.name);
+    std::filesystem::create_directories(temp / ("board" + std::to_string(folder)));
+    std::filesystem::copy_file(data + c.fixture, drop);
+    ASSERT_EQ(ReadFileBytes(drop), ReadFileBytes(data + c.fixture));
+    LineCaller caller(c.line, "wyrmhold", {host, "--dropfile", drop}, temp.path(), 4);
+    ASSERT_TRUE(caller.WaitFor("Your choice: ", 10000)) << caller.output() << caller.errors();
+    caller.Type("q");
+    EXPECT_EQ(caller.WaitExit(), 0) << caller.errors();
+    std::string said = c.said;
+    if (size_t at = said.find('@'); at != std::string::npos) said.replace(at, 1, drop);
+    EXPECT_EQ(caller.errors(), said);
+    const std::vector<std::string> lines = Lines(host + "/seen.dat");
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ((std::vector<std::string>{lines[0], lines[1], lines[2], lines[4], lines[5], lines[6],
+                                        lines[7], lines[8], lines[9]}),
+              c.info);
+  }
 }
 
 // Where the caller's line is, and whether the doors are told it speaks telnet.

@@ -12,6 +12,7 @@
 
 #include "host/host_game.h"
 #include "platform/record_file.h"
+#include "platform/text_file.h"
 #include "shared/host_player.h"
 #include "tests/support/run_program.h"
 
@@ -191,6 +192,26 @@ TEST(HostProgram, RefusesAMissingPlayerFile) {
   ProgramResult r = RunProgram("wyrmhold", {temp.path(), "1", "0"}, temp.path(), "q");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("player.dat"), std::string::npos) << r.err;
+  // The sysop finds it in the log as well, stamped.
+  const std::vector<std::string> log = ReadTextLines(temp / "wyrmhold.log");
+  ASSERT_EQ(log.size(), 1u);
+  ASSERT_GT(log[0].size(), 20u);
+  EXPECT_EQ("wyrmhold: " + log[0].substr(20) + "\n", r.err);
+}
+
+// In the local mode too, what the module's programs say on stderr reaches
+// the log, and stderr still carries it as it was.
+TEST_F(HostSessionTest, TheModulesErrorsReachTheLog) {
+  WriteFileBytes(dir + "/probe.bat", "@echo off\r\ncomplain\r\n");
+  WriteFileBytes(dir + "/complain", "#!/bin/sh\nprintf 'tarnlip: one\\n\\ntarnlip: two' >&2\n");
+  chmod((dir + "/complain").c_str(), 0755);
+  ProgramResult r = RunProgram("wyrmhold", {dir, "1", "0", "--port", "1"}, temp.path(), "1q");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "tarnlip: one\n\ntarnlip: two");
+  const std::vector<std::string> log = ReadTextLines(dir + "/wyrmhold.log");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].substr(19), " tarnlip: one");
+  EXPECT_EQ(log[1].substr(19), " tarnlip: two");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // mode, line input, key prompts, file display and every supervision path.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "door/door_setup.h"
@@ -28,7 +29,7 @@ struct Session {
     call.graphicsMode = graphicsMode;
     call.minutesLeft = minutes;
     SetUpDoorKit(*kit, call, " Kit Test");
-    kit->DoorWaitTicks(0);  // what set-up showed goes out
+    kit->DoorWait(Ticks(0));  // what set-up showed goes out
   }
 
   // Runs `body` until the kit ends the session; the exit code, or -1 when
@@ -72,28 +73,28 @@ TEST(DoorKitOutput, BytesOfEachOperationPerMode) {
        "b\r\n\x1b[0m"},
       {"colour after clear starts again from 7 on 0", "1",
        [](DoorKit& k) {
-         k.DoorColor(14, 1);
+         k.DoorColor(PcColour::kYellow, PcColour::kBlue);
          k.DoorClearScreen();
-         k.DoorColor(7, 0);
-         k.DoorColor(2, 0);
+         k.DoorColor(PcColour::kLightGray);
+         k.DoorColor(PcColour::kGreen);
        },
        "\x1b[1m\x1b[33m\x1b[44m\x1b[0m\x1b[2J\x1b[H\x1b[32m\x1b[0m"},
       {"colour repeated sends nothing", "1",
        [](DoorKit& k) {
-         k.DoorColor(2, 0);
-         k.DoorColor(2, 0);
+         k.DoorColor(PcColour::kGreen);
+         k.DoorColor(PcColour::kGreen);
        },
        "\x1b[32m\x1b[0m"},
       {"clear and exit, AVATAR", "2",
        [](DoorKit& k) {
-         k.DoorColor(14, 1);
+         k.DoorColor(PcColour::kYellow, PcColour::kBlue);
          k.DoorClearScreen();
-         k.DoorColor(14, 1);
+         k.DoorColor(PcColour::kYellow, PcColour::kBlue);
        },
-       "\x16\x01\x1e\f\x1b[0m"},
+       "\x16\x01\x1e\f\x16\x01\x07"},
       {"plain mode sends no colour and no reset", "0",
        [](DoorKit& k) {
-         k.DoorColor(14, 1);
+         k.DoorColor(PcColour::kYellow, PcColour::kBlue);
          k.DoorClearScreen();
          k.DoorPrint("x");
        },
@@ -106,7 +107,8 @@ TEST(DoorKitOutput, BytesOfEachOperationPerMode) {
          k.DoorLocate(3, 6);
        },
        "\fabc\r\n\r\n      "},
-      {"locate, AVATAR", "2", [](DoorKit& k) { k.DoorLocate(5, 10); }, "\x16\x08\x05\x0a\x1b[0m"},
+      {"locate, AVATAR", "2", [](DoorKit& k) { k.DoorLocate(5, 10); },
+       "\x16\x08\x05\x0a\x16\x01\x07"},
       {"locate, plain, on the same row and above it", "0",
        [](DoorKit& k) {
          k.DoorClearScreen();
@@ -123,7 +125,7 @@ TEST(DoorKitOutput, BytesOfEachOperationPerMode) {
          k.DoorLocate(7, 1);
          k.DoorPrint(k.DoorCenter("12345678901234567890"));
        },
-       std::string("\x16\x08\x07\x01\x16\x08\x07\x1e") + "12345678901234567890\x1b[0m"},
+       std::string("\x16\x08\x07\x01\x16\x08\x07\x1e") + "12345678901234567890\x16\x01\x07"},
       {"center, ANSI", "1", [](DoorKit& k) { k.DoorPrint(k.DoorCenter("Hi")); },
        "\x1b[38CHi\x1b[0m"},
   };
@@ -163,26 +165,37 @@ TEST(DoorKitInput, InputLineEditing) {
        "b\r",
        10, "ab", "ab"},
       {"a lone LF is Enter", "xy\n", 10, "xy", "xy"},
-      {"negative length: upper case", "abC1\r", -10, "ABC1", "ABC1"},
+      {"upper case (a negative length here)", "abC1\r", -10, "ABC1", "ABC1"},
   };
   for (const Case& c : cases) {
     Session s;
     s.line->Type(c.keys);
     std::string result = "old";
-    s.kit->DoorInputLine("Name: ", result, 15, 1, c.maxLength);
+    result = s.kit->DoorInputLine(
+        "Name: ", {std::abs(c.maxLength), PcColour::kWhite, PcColour::kBlue, c.maxLength < 0});
     EXPECT_EQ(result, c.result) << c.name;
     s.RunUntilEnd([&] { s.kit->DoorExit(); });
     EXPECT_EQ(s.line->output(), "Name: " + field + c.echo + restore + "\x1b[0m") << c.name;
   }
 }
 
-TEST(DoorKitInput, InputLineInPlainModeSendsTheSameCursorMove) {
-  Session s("0");
-  s.line->Type("ok\r");
-  std::string result;
-  s.kit->DoorInputLine("? ", result, 15, 1, 4);
-  s.kit->DoorWaitTicks(0);
-  EXPECT_EQ(s.line->output(), "?     \x1b[4Dok\r\n");
+TEST(DoorKitInput, InputLineGoesBackToTheFieldInTheCallersMode) {
+  struct Case {
+    std::string graphicsMode;
+    std::string expected;
+  } cases[] = {
+      {"1", "? \x1b[1m\x1b[37m\x1b[44m    \x1b[4Dok\x1b[0m\x1b[37m\x1b[40m\r\n"},
+      {"2", "? \x16\x01\x1f    \x16\x05\x16\x05\x16\x05\x16\x05ok\x16\x01\x07\r\n"},
+      {"0", "?     \b\b\b\bok\r\n"},
+  };
+  for (const Case& c : cases) {
+    Session s(c.graphicsMode);
+    s.line->Type("ok\r");
+    std::string result;
+    result = s.kit->DoorInputLine("? ", {4, PcColour::kWhite, PcColour::kBlue});
+    s.kit->DoorWait(Ticks(0));
+    EXPECT_EQ(s.line->output(), c.expected) << c.graphicsMode;
+  }
 }
 
 TEST(DoorKitInput, CrFollowedByLfOrNulIsOneEnter) {
@@ -196,9 +209,9 @@ TEST(DoorKitInput, CrFollowedByLfOrNulIsOneEnter) {
 TEST(DoorKitInput, PromptKeyFiltersSilentlyAndUpperCases) {
   Session s;
   s.line->Type("xq1yn");
-  EXPECT_EQ(s.kit->DoorPromptKey("Sure? ", "yN", 0), "Y");
-  EXPECT_EQ(s.kit->DoorPromptKey("", "YN", 0), "N");
-  s.kit->DoorWaitTicks(0);
+  EXPECT_EQ(s.kit->DoorPromptKey("Sure? ", "yN"), "Y");
+  EXPECT_EQ(s.kit->DoorPromptKey("", "YN"), "N");
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.line->output(), "Sure? ");
 }
 
@@ -209,7 +222,7 @@ TEST(DoorKitInput, ReadsNoKeyAheadOfTheOneItNeeds) {
   EXPECT_EQ(s.line->pendingKeys(), 1u);
   // A tick wait reads nothing at all.
   int64_t before = s.clock.MonotonicMs();
-  s.kit->DoorWaitTicks(18);
+  s.kit->DoorWait(Ticks(18));
   EXPECT_EQ(s.line->pendingKeys(), 1u);
   EXPECT_NEAR(s.clock.MonotonicMs() - before, 989, 1);
 }
@@ -225,7 +238,8 @@ TEST(DoorKitOutput, OneScreenGoesOutInOneWrite) {
   Session s;
   s.line->Type("k");
   for (int i = 0; i < 20; ++i) {
-    s.kit->DoorColor(i % 2 ? 15 : 2, i % 3 ? 0 : 1);
+    s.kit->DoorColor(i % 2 ? PcColour::kWhite : PcColour::kGreen,
+                     i % 3 ? PcColour::kBlack : PcColour::kBlue);
     s.kit->DoorPrintLine("line of the screen");
   }
   EXPECT_EQ(s.line->writeCount(), 0);
@@ -242,7 +256,7 @@ class ShowFileTest : public ::testing::Test {
 TEST_F(ShowFileTest, MissingFileShowsMessageAndWaits) {
   Session s;
   int64_t before = s.clock.MonotonicMs();
-  s.kit->DoorShowFile("absent.ans", 0);
+  s.kit->DoorShowFile("absent.ans");
   EXPECT_NEAR(s.clock.MonotonicMs() - before, 72 * 10000 / 182, 2);
   EXPECT_EQ(s.line->output(), "\r\n\r\nData file not found.\r\n");
 }
@@ -250,13 +264,13 @@ TEST_F(ShowFileTest, MissingFileShowsMessageAndWaits) {
 TEST_F(ShowFileTest, SendsTheBytesAsTheyAre) {
   WriteFileBytes("art.ans", "\x1b[1;31m\xdb\xdb\r\n\x03");
   Session s;
-  s.kit->DoorShowFile("ART.ANS", 0);
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorShowFile("ART.ANS");
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.line->output(),
             "\x1b[2J\x1b[HPress S to Stop or P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
   s.line->ClearOutput();
-  s.kit->DoorShowFile("art.ans", 1);
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorShowFile("art.ans", FileDisplay::kPauseOnly);
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.line->output(), "\x1b[2J\x1b[HPress P to Pause\r\n\x1b[1;31m\xdb\xdb\r\n\x03");
 }
 
@@ -272,8 +286,8 @@ TEST_F(ShowFileTest, AFormFeedIsTheClearOfTheCallersMode) {
   for (const Case& c : cases) {
     Session s(c.graphicsMode);
     s.kit->DoorPrint("x\fy");
-    s.kit->DoorShowFile("ff.txt", 1);
-    s.kit->DoorWaitTicks(0);
+    s.kit->DoorShowFile("ff.txt", FileDisplay::kPauseOnly);
+    s.kit->DoorWait(Ticks(0));
     EXPECT_EQ(s.line->output(),
               "x" + c.clear + "y" + c.clear + "Press P to Pause\r\na" + c.clear + "b")
         << c.graphicsMode;
@@ -283,7 +297,7 @@ TEST_F(ShowFileTest, AFormFeedIsTheClearOfTheCallersMode) {
 TEST_F(ShowFileTest, TheWholeFileGoesOutInOneWriteWhenTheLineTakesIt) {
   WriteFileBytes("big.txt", std::string(100000, 'z'));
   Session s;
-  s.kit->DoorShowFile("big.txt", 0);
+  s.kit->DoorShowFile("big.txt");
   EXPECT_EQ(s.line->writeCount(), 1);
   EXPECT_EQ(s.Count("z"), 100000u);
 }
@@ -296,16 +310,16 @@ TEST_F(ShowFileTest, StopKeyEndsTheDisplayButNotWithPauseOnly) {
     Session s;
     s.line->TakeAtMost(1024);
     s.line->Type("s");
-    s.kit->DoorShowFile("big.txt", 0);
-    s.kit->DoorWaitTicks(0);
+    s.kit->DoorShowFile("big.txt");
+    s.kit->DoorWait(Ticks(0));
     EXPECT_EQ(s.line->output().size(), 1024u) << "the first piece only";
   }
   {
     Session s;
     s.line->TakeAtMost(1024);
     s.line->Type("s");
-    s.kit->DoorShowFile("big.txt", 1);
-    s.kit->DoorWaitTicks(0);
+    s.kit->DoorShowFile("big.txt", FileDisplay::kPauseOnly);
+    s.kit->DoorWait(Ticks(0));
     EXPECT_EQ(s.line->output(), "\x1b[2J\x1b[HPress P to Pause\r\n" + big);
   }
 }
@@ -316,8 +330,8 @@ TEST_F(ShowFileTest, KeysTypedAheadStayForTheNextKeyWait) {
   WriteFileBytes("big.txt", std::string(10000, 'z'));
   Session s;
   s.line->Type("\r\nxS");
-  s.kit->DoorShowFile("big.txt", 0);
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorShowFile("big.txt");
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.Count("z"), 10000u);
   EXPECT_EQ(s.kit->DoorGetKey(), "\r");
   EXPECT_EQ(s.kit->DoorGetKey(), "x");
@@ -329,7 +343,7 @@ TEST_F(ShowFileTest, PauseKeyWaitsForAKeyAtMostFifteenSeconds) {
   Session s;
   s.line->Type("p");
   int64_t before = s.clock.MonotonicMs();
-  s.kit->DoorShowFile("big.txt", 0);
+  s.kit->DoorShowFile("big.txt");
   EXPECT_NEAR(s.clock.MonotonicMs() - before, 15000, 10);
   EXPECT_EQ(s.Count("z"), 3000u);
 }
@@ -341,7 +355,7 @@ TEST(DoorKitSupervision, TwoMinuteWarningOnce) {
   s.line->Type("b", 20000);
   s.kit->DoorGetKey();
   s.kit->DoorGetKey();
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.Count("\a\r\n" + kWarning2Min), 1u);
 }
 
@@ -380,9 +394,9 @@ TEST(DoorKitSupervision, MinutesWithoutDigitsEndJustAfterSetUp) {
 
 TEST(DoorKitSupervision, HugeMinutesAreTakenAsTheyStand) {
   Session s("1", "99999999");
-  EXPECT_EQ(s.kit->DoorMinutesLeft(), 99999999);
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), std::chrono::minutes(99999999));
   s.clock.Advance(60000);
-  EXPECT_EQ(s.kit->DoorMinutesLeft(), 99999998);
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), std::chrono::minutes(99999998));
 }
 
 TEST(DoorKitSupervision, InactivityWarnsAfter90AndHangsUpAfter120Seconds) {
@@ -461,7 +475,7 @@ TEST(DoorKitSupervision, AnIdlePromptWakesOnlyWhenTheKitMustAct) {
 // Local mode: the scripted line is the local console.
 TEST(DoorKitLocal, StatusLineOnRows24And25) {
   Session s("1", "20", "0");
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorWait(Ticks(0));
   const std::string& out = s.line->output();
   EXPECT_EQ(out.find("\x1b[0m\x1b[2J\x1b[1;23r\x1b[H"), 0u);
   std::string row24 =
@@ -483,7 +497,7 @@ TEST(DoorKitLocal, StatusLineOnRows24And25) {
   // The product banner shows from the next clear.
   s.line->ClearOutput();
   s.kit->DoorClearScreen();
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorWait(Ticks(0));
   EXPECT_NE(s.line->output().find("\x1b[24;1H\x1b[0;1;36;44m Kit Test" + std::string(71, ' ')),
             std::string::npos);
 }
@@ -493,7 +507,7 @@ TEST(DoorKitLocal, TimeFieldFollowsTheClock) {
   s.line->ClearOutput();
   s.clock.Advance(61000);
   s.kit->DoorPrint("x");
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorWait(Ticks(0));
   EXPECT_NE(s.line->output().find("\x1b[25;72H\x1b[0;1;36;44m 19 min. "), std::string::npos);
 }
 
@@ -545,7 +559,7 @@ TEST(DoorKitLocal, AltCOpensNoChatAndOtherAltKeysAreDropped) {
       "\x1b"
       "c\x1bqk");
   EXPECT_EQ(s.kit->DoorGetKey(), "k");
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.Count("Chat"), 0u);
 }
 
@@ -563,13 +577,13 @@ TEST(DoorKitLocal, AltCRestartsTheInactivityWait) {
 TEST(DoorKitLocal, AltMinusAndEqualsChangeTheTime) {
   Session s("1", "20", "0");
   s.clock.Advance(57000);  // 1142 s left: the field shows 20
-  EXPECT_EQ(s.kit->DoorMinutesLeft(), 20);
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), std::chrono::minutes(20));
   s.line->Type("\x1b-k");
   s.kit->DoorGetKey();
-  EXPECT_EQ(s.kit->DoorMinutesLeft(), 19);
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), std::chrono::minutes(19));
   s.line->Type("\x1b=k");
   s.kit->DoorGetKey();
-  EXPECT_EQ(s.kit->DoorMinutesLeft(), 20);
+  EXPECT_EQ(s.kit->DoorMinutesLeft(), std::chrono::minutes(20));
 }
 
 TEST(DoorKitLocal, EscapeAloneAndTerminalKeys) {
@@ -595,7 +609,7 @@ TEST_F(ShowFileTest, LocalAltXEndsTheDoorDuringTheDisplayPausedOrNot) {
     Session s("1", "20", "0");
     s.line->TakeAtMost(1024);
     s.line->Type("\x1bx");
-    int code = s.RunUntilEnd([&] { s.kit->DoorShowFile("big.txt", 0); });
+    int code = s.RunUntilEnd([&] { s.kit->DoorShowFile("big.txt"); });
     EXPECT_EQ(code, ExitStatusOf(SessionEnd::kSysop));
     EXPECT_LT(s.Count("z"), 2000u) << "the rest of the file is not shown";
   }
@@ -605,7 +619,7 @@ TEST_F(ShowFileTest, LocalAltXEndsTheDoorDuringTheDisplayPausedOrNot) {
     s.line->Type("p");
     s.line->Type("\x1bx", 1000);
     int64_t before = s.clock.MonotonicMs();
-    int code = s.RunUntilEnd([&] { s.kit->DoorShowFile("big.txt", 0); });
+    int code = s.RunUntilEnd([&] { s.kit->DoorShowFile("big.txt"); });
     EXPECT_EQ(code, ExitStatusOf(SessionEnd::kSysop));
     EXPECT_LT(s.clock.MonotonicMs() - before, 1100) << "not at the end of the 15-second pause";
     EXPECT_EQ(s.line->pendingKeys(), 0u) << "the x is no answer to the next prompt";
@@ -616,8 +630,8 @@ TEST(DoorKitLocal, LocalScreenShowsCp437AsUtf8) {
   Session s("2", "20", "0");
   s.line->ClearOutput();
   s.kit->DoorPrint("\x03\xc4");
-  s.kit->DoorColor(14, 1);
-  s.kit->DoorWaitTicks(0);
+  s.kit->DoorColor(PcColour::kYellow, PcColour::kBlue);
+  s.kit->DoorWait(Ticks(0));
   EXPECT_EQ(s.line->output(), "♥─\x1b[0;1;33;44m");
 }
 
@@ -666,8 +680,8 @@ TEST(DoorKitCharset, AutoProbesAtTheLineStartAndGoesOnInTheAnswer) {
     EXPECT_EQ(clock.MonotonicMs(), c.probeEndMs) << c.name;
     EXPECT_EQ(std::string(getenv("EWCASINO_CHARSET")), c.charset) << c.name;
     kit.DoorPrint("\x03");
-    EXPECT_EQ(kit.DoorPromptKey("?", "Q", 0), "Q") << c.name;
-    kit.DoorWaitTicks(0);
+    EXPECT_EQ(kit.DoorPromptKey("?", "Q"), "Q") << c.name;
+    kit.DoorWait(Ticks(0));
     EXPECT_EQ(line.output(), (c.telnet ? negotiation : "") + probe + c.sent) << c.name;
   }
 }

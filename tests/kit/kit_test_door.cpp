@@ -9,7 +9,8 @@ namespace {
 void PrintScreen(DoorKit& kit) {
   kit.DoorClearScreen();
   for (int i = 1; i <= 20; ++i) {
-    kit.DoorColor(i % 2 == 0 ? 15 : 2, i % 3 == 0 ? 1 : 0);
+    kit.DoorColor(i % 2 == 0 ? PcColour::kWhite : PcColour::kGreen,
+                  i % 3 == 0 ? PcColour::kBlue : PcColour::kBlack);
     kit.DoorPrintLine("Line " + std::to_string(i) + " of the screen, in its own colours.");
   }
 }
@@ -18,16 +19,16 @@ void Menu(DoorKit& kit, DoorCall& call) {
   kit.DoorClearScreen();
   kit.DoorPrintLine("Hello " + call.callerName);
   for (;;) {
-    std::string key = kit.DoorPromptKey("Command? ", "LSWRDFMQ", 0);
+    std::string key = kit.DoorPromptKey("Command? ", "LSWRDFMQ");
     kit.DoorPrintLine(key);
     if (key == "L") {
       std::string text;
-      kit.DoorInputLine("Text: ", text, 15, 1, 10);
+      text = kit.DoorInputLine("Text: ", {10, PcColour::kWhite, PcColour::kBlue});
       kit.DoorPrintLine("[" + text + "]");
     } else if (key == "S") {
       PrintScreen(kit);
     } else if (key == "W") {
-      kit.DoorWaitTicks(18);
+      kit.DoorWait(Ticks(18));
     } else if (key == "R") {
       kit.DoorRunCommand("head -c 3");
       kit.DoorPrintLine("");
@@ -36,9 +37,9 @@ void Menu(DoorKit& kit, DoorCall& call) {
       kit.DoorRunCommand("kit_test_door " + call.dropFilePath);
       kit.DoorPrintLine("Back");
     } else if (key == "F") {
-      kit.DoorShowFile("show.txt", 0);
+      kit.DoorShowFile("show.txt");
     } else if (key == "M") {
-      kit.DoorPrintLine("Minutes" + std::to_string(kit.DoorMinutesLeft()));
+      kit.DoorPrintLine("Minutes" + std::to_string(kit.DoorMinutesLeft().count()));
     } else {
       kit.DoorExit();
     }

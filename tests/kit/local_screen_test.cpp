@@ -326,4 +326,22 @@ TEST_F(LocalScreenTest, RemoteModeOnATerminalLeavesItsModesAsTheyWere) {
   EXPECT_EQ(ReadFileBytes(dir / "before"), ReadFileBytes(dir / "after"));
 }
 
+// A real terminal answers the charset probe: tmux decodes UTF-8, so the
+// remote caller on its pane gets the suits as UTF-8.
+TEST_F(LocalScreenTest, ARealTerminalAnswersTheCharsetProbe) {
+  TempDir dir;
+  WriteFileBytes(dir / "info.1", TestDoorInfo("20", "COM1"));
+  WriteFileBytes(dir / "show.txt", "\x03\x04\x05\x06");
+  TmuxDoor door(dir, TmuxDoor::Script{"EWCASINO_CHARSET=auto " + kTestDoor +
+                                      " INFO.1; echo \\$? > rc; sleep 120"});
+  ASSERT_TRUE(door.WaitFor("Command?"));
+  door.Keys("F");
+  ASSERT_TRUE(door.WaitFor("Press S to Stop or P to Pause"));
+  EXPECT_TRUE(door.WaitFor("\u2665\u2666\u2663\u2660"));
+  door.Keys("Q");
+  for (int i = 0; i < 100 && !PathExists(dir / "rc"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ReadFileBytes(dir / "rc"), "0\n");
+}
+
 }  // namespace

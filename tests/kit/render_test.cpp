@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/mode_form.h"
+
 namespace {
 
 std::string Avt(std::initializer_list<int> bytes) {
@@ -114,6 +116,90 @@ TEST(StatusRows, CenteredAndDrawn) {
             "\x1b"
             "7\x1b[25;72H\x1b[0;1;36;44m 5 min. \x1b"
             "8");
+}
+
+struct FormCase {
+  TerminalMode mode;
+  std::string in;
+  std::string out;
+};
+
+// The door's ANSI texts in each mode's form, the caller's cursor starting
+// at row 1, column 1 and the colours at 7 on 0.
+TEST(ModeForm, EachSequenceInTheCallersMode) {
+  const FormCase cases[] = {
+      // ANSI: as they are, but the form feed.
+      {TerminalMode::kAnsi,
+       "\x1b[1;31mA\fB\x1b[s\x1b"
+       "7\x1b[5;1H\x16\x01",
+       "\x1b[1;31mA\x1b[2J\x1b[HB\x1b[s\x1b"
+       "7\x1b[5;1H\x16\x01"},
+      // AVATAR: colours as the attribute they leave.
+      {TerminalMode::kAvatar, "\x1b[1;31mA", Avt({22, 1, 12}) + "A"},
+      {TerminalMode::kAvatar, "\x1b[1;32m\x1b[35m\x1b[44m",
+       Avt({22, 1, 10, 22, 1, 13, 22, 1, 0x1d})},
+      {TerminalMode::kAvatar, "\x1b[0;32m\x1b[m", Avt({22, 1, 2, 22, 1, 7})},
+      {TerminalMode::kAvatar, "\x1b[5;33m", Avt({22, 1, 6, 22, 2})},
+      // The kit's own AVATAR colour is where the next change starts from.
+      {TerminalMode::kAvatar, Avt({22, 1, 2}) + "\x1b[1m", Avt({22, 1, 2, 22, 1, 10})},
+      // AVATAR: moves, clears; what has no AVATAR form is dropped.
+      {TerminalMode::kAvatar, "\x1b[5;10H\x1b[H\x1b[f",
+       Avt({22, 8, 5, 10, 22, 8, 1, 1, 22, 8, 1, 1})},
+      {TerminalMode::kAvatar, "\x1b[3;5H\x1b[2A\x1b[3B\x1b[2C\x1b[10D",
+       Avt({22, 8,  3, 5,  22, 3,  22, 3,  22, 4,  22, 4,  22, 4,  22,
+            6,  22, 6, 22, 5,  22, 5,  22, 5,  22, 5,  22, 5,  22, 5})},
+      {TerminalMode::kAvatar, "a\x1b[2J\x1b[K\x1b[1K\fb", "a\f" + Avt({22, 7}) + "\fb"},
+      {TerminalMode::kAvatar,
+       "a\x1b[s\x1b[?25l\x1b"
+       "7\x1bOP\x1b[1;24r"
+       "b",
+       "ab"},
+      // Plain: no escape sequence; moves as blanks, backspaces and CR LFs.
+      {TerminalMode::kPlain, "\x1b[1;31mA\x1b[0m\x1b[44m", "A"},
+      {TerminalMode::kPlain, "\x1b[3;5Hx", "\r\n\r\n    x"},
+      {TerminalMode::kPlain, "abc\x1b[1;1Hx\x1b[3;2H", "abc\b\b\bx\r\n\r\n "},
+      {TerminalMode::kPlain, "ab\x1b[3Cx\x1b[3Dy\x1b[2Bz", "ab   x\b\b\by\r\n\r\n    z"},
+      {TerminalMode::kPlain,
+       "\x1b[2J\fa\x1b[A\x1b[K\x1b"
+       "7b",
+       "\f\fab"},
+  };
+  for (const FormCase& c : cases) {
+    ModeForm form(c.mode, true);
+    EXPECT_EQ(form.Translate(c.in), c.out) << static_cast<int>(c.mode) << " " << c.in.substr(1);
+  }
+}
+
+TEST(ModeForm, ASequenceSplitAcrossSendsComesOutWhole) {
+  for (TerminalMode mode : {TerminalMode::kAnsi, TerminalMode::kAvatar, TerminalMode::kPlain}) {
+    ModeForm form(mode, true);
+    ModeForm whole(mode, true);
+    std::string split = form.Translate("a\x1b[1;");
+    split += form.Translate("31mb");
+    EXPECT_EQ(split, whole.Translate("a\x1b[1;31mb"));
+  }
+  // The session's end: what is left unfinished goes to an ANSI caller only.
+  const FormCase cases[] = {
+      {TerminalMode::kAnsi, "a\x1b[1;", "\x1b[1;"},
+      {TerminalMode::kAvatar, "a\x1b[1;", ""},
+      {TerminalMode::kPlain, "a\x1b", ""},
+  };
+  for (const FormCase& c : cases) {
+    ModeForm form(c.mode, true);
+    EXPECT_EQ(form.Translate(c.in), "a");
+    EXPECT_EQ(form.Finish(), c.out);
+  }
+}
+
+TEST(ModeForm, TheLocalScreenGetsTheBytesAsTheyAreAndTheCursorIsFollowed) {
+  ModeForm local(TerminalMode::kPlain, false);
+  EXPECT_EQ(local.Translate("\x1b[1;31m\f\x1b[3;5Hab\x1b["), "\x1b[1;31m\f\x1b[3;5Hab\x1b[");
+  EXPECT_EQ(local.cursor().row, 3);
+  EXPECT_EQ(local.cursor().column, 7);
+  ModeForm plain(TerminalMode::kPlain, true);
+  plain.Translate("\x1b[3;5Hab");
+  EXPECT_EQ(plain.cursor().row, 3);
+  EXPECT_EQ(plain.cursor().column, 7);
 }
 
 }  // namespace

@@ -285,4 +285,25 @@ TEST(RecordFile, ReadOnlyOpensWithoutWriteAccessAndCreatesAMissingFile) {
   EXPECT_EQ(ReadFileBytes(path), std::string(36, '\x07'));
 }
 
+// Many records in one read: whole ones only, fewer at the end, none past it
+// (a record cut short by a crash is no record).
+TEST(RecordFile, ReadsManyWholeRecordsAtOnce) {
+  TempDir dir;
+  const std::string path = dir / "player.dat";
+  WriteFileBytes(path, "aaaabbbbccccdd");
+  RecordFile file(path, 4, RecordFile::Open::ReadOnly);
+  const struct {
+    int64_t first, count;
+    std::string read;
+  } cases[] = {
+      {0, 2, "aaaabbbb"}, {1, 5, "bbbbcccc"}, {3, 1, ""}, {9, 2, ""}, {0, 0, ""},
+  };
+  std::string bytes = "left over";
+  for (const auto& c : cases) {
+    file.ReadRecords(c.first, c.count, bytes);
+    EXPECT_EQ(bytes, c.read) << c.first << " " << c.count;
+  }
+  EXPECT_THROW(file.ReadRecords(-1, 1, bytes), FileError);
+}
+
 }  // namespace

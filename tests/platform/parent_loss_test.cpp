@@ -125,4 +125,26 @@ TEST_F(ParentLossTest, AChildWhoseParentDiedAtItsStartNeverRuns) {
   }
 }
 
+// The door's own check at its start: a launcher told it was started by a
+// process that is not its parent (that one has gone) ends as on carrier loss
+// and starts no casino on the line.
+TEST_F(ParentLossTest, ADoorWhoseParentIsNotTheOneThatStartedItStartsNoCasino) {
+  // A visit first leaves the casino the drop file's copy.
+  ProgramResult first = RunWithCaller("wyrmhold", {host, "1", "1", "--port", "1"}, host,
+                                      {{"Your choice: ", "1"},
+                                       {"Press a key", " "},
+                                       {"Smash a key", " "},
+                                       {"Your Command", "Q"},
+                                       {"Your choice: ", "q"}});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  ScopedEnvironment gone(kParentVariable, "1");
+  ProgramResult r = RunProgram("tarnlip", {"INFO.1"}, host + "/ewcasino", "  Q");
+  EXPECT_EQ(r.exitCode, 22) << r.err;  // carrier loss
+  EXPECT_EQ(r.out.find("Press a key"), std::string::npos) << r.out;
+  const std::string log = ReadFileBytes(host + "/ewcasino/ewcasino.log");
+  EXPECT_NE(log.find("ended carrier gold 25000+120000 -> 25000+120000 net 0\r\n"),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace

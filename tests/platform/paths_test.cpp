@@ -74,6 +74,11 @@ TEST(ResolvePath, ReadsADirectoryOnlyWhenNoDirectSpellingExists) {
       {"/Casino/3RDPARTY.DAT", "/Casino/3rdparty.dat", 0},
       {"/casino/mixed.TXT", "/Casino/MiXeD.txt", 1},
       {"/casino/wyrmtmp.1", "/Casino/wyrmtmp.1", 1},  // to be created: the directory says so
+      // The files of one visit are made only in the programs' spellings:
+      // missing in all of them, they are missing.
+      {"/casino/settle.2", "/Casino/settle.2", 0},
+      {"/casino/TEMP.12", "/Casino/TEMP.12", 0},
+      {"/casino/settle.x", "/Casino/settle.x", 1},  // no journal's name
   };
   for (const auto& c : cases) {
     const long before = DirectoryReads();

@@ -78,4 +78,47 @@ TEST_F(VisitFilesTest, NothingAVisitMakesIsWritableByOthersWhateverTheUmask) {
   EXPECT_GT(made, 3);
 }
 
+// A symbolic link in the place of each file a visit writes: the visit never
+// writes through it (a dangling link's target is never made, an existing
+// target keeps its bytes) and says so on standard error. (The host's news is
+// appended as the visit log is, and only for a visit that won or lost.)
+TEST_F(VisitFilesTest, ALinkInTheWayIsRefusedNeverWrittenThrough) {
+  // A caller refused on the way in is back at the host's list at once.
+  const std::vector<CallerStep> refused = {{"Your choice: ", "1"}, {"Your choice: ", "q"}};
+  const struct {
+    std::string place;  // in the host's folder
+    bool targetExists;
+    const std::vector<CallerStep>& caller;
+  } cases[] = {
+      {"ewcasino/INFO.1", false, refused},                // the batch file's copy of the drop file
+      {"ewcasino/ewcasino.log", false, kBanksAndLeaves},  // the visit log
+      {"ewcasino/ewcasino.log", true, kBanksAndLeaves},
+      {"ewcasino/casino.ply", false, refused},  // the casino's records
+      {"ewcasino/settle.2", false, refused},    // the settlement journal of the caller's record
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place + (c.targetExists ? " to a file" : " dangling"));
+    std::filesystem::remove_all(host);  // a fresh host for each
+    SetUp();
+    const std::string place = host + "/" + c.place;
+    const std::string target = temp / "target";
+    const std::string kept = "not the game's\r\n";
+    std::filesystem::remove(target);
+    if (c.targetExists) WriteFileBytes(target, kept);
+    std::filesystem::remove(place);
+    std::filesystem::create_symlink(target, place);
+
+    ProgramResult r = RunWithCaller("wyrmhold", {host, "1", "1", "--port", "1"}, host, c.caller);
+    EXPECT_FALSE(r.timedOut) << r.out << r.err;
+    if (c.targetExists) {
+      EXPECT_EQ(ReadFileBytes(target), kept);
+    } else {
+      EXPECT_FALSE(PathExists(target));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(place));
+    EXPECT_NE(r.err.find("a symbolic link is in its place; not followed"), std::string::npos)
+        << r.err;
+  }
+}
+
 }  // namespace

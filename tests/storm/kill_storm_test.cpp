@@ -81,6 +81,15 @@ constexpr int kTicketPrice = 10;
 constexpr int kVisitDeadlineMs = 60000;
 
 const char kBusy[] = "Your character is already in the casino on another node.";
+
+// The launcher's line on standard error for a record another node holds.
+bool IsBusyLine(const std::string& errors) {
+  const std::string head = "tarnlip: record ";
+  const std::string tail = " of casino.ply is locked by another process; busy\n";
+  return errors.size() > head.size() + tail.size() && errors.compare(0, head.size(), head) == 0 &&
+         errors.compare(errors.size() - tail.size(), tail.size(), tail) == 0 &&
+         errors.find('\n') == errors.size() - 1;
+}
 // The host's list asks this; it echoes the entry the caller picks.
 const char kHostChoice[] = "Your choice: ";
 // The launcher's other refusals: none may happen in the storm.
@@ -134,6 +143,10 @@ struct Character {
   int casinoRuns = 0;
   int secondRuns = 0;
   std::map<int, int> cleanVisitsByNode;  // clean, not refused, past the title
+  // The ledger of the hands the caller saw: their nets, and the wagers it
+  // placed whose result it never saw (a fault struck, or the wager was refused).
+  int64_t seenNet = 0;
+  int64_t unseenWagers = 0;
   // What each visit did and what the files held after it, for the report
   // of a finding.
   std::vector<std::string> history;
@@ -270,6 +283,8 @@ struct Figures {
   std::atomic<int> delivered[9] = {};
   std::atomic<int> missed[9] = {};
   std::atomic<int> atAnswer{0}, atSettlement{0}, whenRunning{0};
+  std::atomic<int> handsSeen{0}, wagersUnseen{0};
+  std::atomic<int64_t> unexplainedGold{0};
 };
 
 class KillStorm : public ::testing::Test {
@@ -293,6 +308,11 @@ class KillStorm : public ::testing::Test {
     RecordFile optionsFile(ResolvePath(casino + "/ewcasino.cfg"), 36,
                            RecordFile::Open::ExistingOnly);
     const GameOptions options = ReadGameOptions(optionsFile);
+    // Blackjack pays even money; Draw Poker its pay figures.
+    for (int16_t figure :
+         {options.payTwoPair, options.payThreeOfKind, options.payFourOfKind, options.payFullHouse,
+          options.payStraight, options.payFlush, options.payStraightFlush, options.payRoyalFlush})
+      biggestPayFigure = std::max<int64_t>(biggestPayFigure, figure);
     for (Character& c : characters) {
       // The table limit the readme gives: the base times the level cubed.
       c.maxBet =
@@ -493,7 +513,9 @@ class KillStorm : public ::testing::Test {
       ++figures.stalls;
       if (!faulted) Finding(what + ": the caller found nothing to answer: ..." + Tail(run.screen));
     }
-    if (!faulted && !run.errors.empty())
+    // A visit refused as busy says so on standard error, once, and nothing more.
+    const bool busy = run.screen.find(kBusy) != std::string::npos;
+    if (!faulted && !run.errors.empty() && !(busy && IsBusyLine(run.errors)))
       Finding(what + ": a clean visit reported on standard error: " + run.errors);
   }
 
@@ -636,7 +658,29 @@ class KillStorm : public ::testing::Test {
       Count(fault, run);
       CheckVisit(run, run.faultDelivered,
                  what + (run.faultNote.empty() ? "" : ": ") + run.faultNote);
+      NoteHands(c, caller, run, what);
       Leave(c, run, !run.faultDelivered, node, what);
+    }
+  }
+
+  // The hands of one visit the caller saw: never more results than the
+  // wagers it placed (a casino left reading its keys after its parent died
+  // plays hands with keys meant for the host).
+  void NoteHands(Character& c, const StormCaller& caller, const VisitRun& run,
+                 const std::string& what) {
+    const std::vector<int64_t> hands = HandsShown(run.screen);
+    const std::vector<int64_t>& wagers = caller.wagers();
+    figures.handsSeen += static_cast<int>(hands.size());
+    if (hands.size() > wagers.size()) {
+      Finding(what + ": the caller saw " + IntText(static_cast<int64_t>(hands.size())) +
+              " hands played for " + IntText(static_cast<int64_t>(wagers.size())) +
+              " wagers it placed");
+    }
+    std::lock_guard<std::mutex> hold(stormMutex);
+    for (int64_t net : hands) c.seenNet += net;
+    for (size_t i = hands.size(); i < wagers.size(); ++i) {
+      c.unseenWagers += wagers[i];
+      ++figures.wagersUnseen;
     }
   }
 
@@ -760,6 +804,18 @@ class KillStorm : public ::testing::Test {
                 IntText(record.lotteryWon) + " and ticket " +
                 IntText(kTicketPrice * record.lotteryPlayed) + " account for " + IntText(games));
       if (record.hostDay != kHostDay) Finding(who + "the casino day moved");
+      // The tables' net against the hands the caller saw: what is left over
+      // must be hands whose result the caller never saw, each at most its
+      // wager lost or its wager times the best pay figure won.
+      const int64_t unseen = int64_t{record.dayNet} - c.seenNet;
+      const int64_t excess = std::max<int64_t>(
+          {0, -c.unseenWagers - unseen, unseen - c.unseenWagers * biggestPayFigure});
+      if (excess > 0) {
+        figures.unexplainedGold += excess;
+        Finding(who + "dayNet " + IntText(record.dayNet) + ", the hands the caller saw " +
+                IntText(c.seenNet) + ", with " + IntText(c.unseenWagers) +
+                " gold wagered on hands whose end it never saw");
+      }
 
       int64_t net = 0;
       int busy = 0, settled = 0;
@@ -825,6 +881,8 @@ class KillStorm : public ::testing::Test {
     out << "\n  moments: after an answer " << figures.atAnswer << ", in the settlement "
         << figures.atSettlement << ", while a program ran " << figures.whenRunning << "\n"
         << "  stalled callers " << figures.stalls << "\n"
+        << "  hands the callers saw " << figures.handsSeen << ", wagers whose end they never saw "
+        << figures.wagersUnseen << ", unexplained gold " << figures.unexplainedGold << "\n"
         << "  discrepancies " << findings.size() << "\n"
         << "  run time " << ms / 1000.0 << " s";
     std::cout << out.str() << std::endl;
@@ -837,6 +895,7 @@ class KillStorm : public ::testing::Test {
   std::string playersBefore;
   std::vector<std::string> newsBefore;
   int visitCount = 0, nodeCount = 0;
+  int64_t biggestPayFigure = 1;
   uint64_t seed = 0;
   std::vector<Character> characters;
   std::mutex stormMutex;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace {
 
@@ -133,13 +134,65 @@ int StormCaller::Between(int low, int high) {
 // A wager the purse shown and the table limit allow, or 0 to leave the
 // table: when none is wanted, when the purse is empty, or when the last
 // wager was refused.
+std::vector<int64_t> HandsShown(std::string_view screen) {
+  // The text without its terminal sequences (ESC [ ... final byte).
+  std::string text;
+  for (size_t i = 0; i < screen.size(); ++i) {
+    if (screen[i] == '\x1b' && i + 1 < screen.size() && screen[i + 1] == '[') {
+      i += 2;
+      while (i < screen.size() && !(screen[i] >= '@' && screen[i] <= '~')) ++i;
+      continue;
+    }
+    text += screen[i];
+  }
+  struct Result {
+    std::string_view head;
+    int sign;  // 0: no amount follows
+  };
+  const Result results[] = {{"You win ", 1},
+                            {"You loose ", -1},
+                            {"No winner this hand!", 0},
+                            {"You break even this hand", 0}};
+  std::vector<int64_t> hands;
+  size_t at = 0;
+  for (;;) {
+    size_t next = std::string::npos;
+    const Result* found = nullptr;
+    for (const Result& r : results) {
+      const size_t where = text.find(r.head, at);
+      if (where < next) {
+        next = where;
+        found = &r;
+      }
+    }
+    if (found == nullptr) break;
+    at = next + found->head.size();
+    if (found->sign == 0) {
+      hands.push_back(0);
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == at || text.compare(end, 5, " Gold") != 0) continue;
+    if (text.compare(end, 11, " Gold Coins") == 0) continue;  // the lottery's prize
+    hands.push_back(found->sign * std::stoll(text.substr(at, end - at)));
+    at = end;
+  }
+  return hands;
+}
+
 std::string StormCaller::Wager(std::string_view screen, bool wanted) {
   const std::optional<int64_t> gold = GoldShown(screen);
   if (!wanted || !gold || *gold <= 0 || wagerAsks_ > 1) return "0\r";
-  if (Chance(0.05)) return "M\r";
+  if (Chance(0.05)) {
+    wagers_.push_back(*gold);
+    return "M\r";
+  }
   int64_t most = std::min<int64_t>(*gold, kLargestWager);
   if (plan_.maxBet > 0) most = std::min<int64_t>(most, plan_.maxBet);
-  return std::to_string(Between(1, static_cast<int>(most))) + "\r";
+  const int wager = Between(1, static_cast<int>(most));
+  wagers_.push_back(wager);
+  return std::to_string(wager) + "\r";
 }
 
 std::string StormCaller::FloorKey() {

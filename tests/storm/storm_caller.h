@@ -41,6 +41,11 @@ std::optional<Prompt> WaitingPrompt(std::string_view screen);
 // The gold the screen last showed as "You have N": the wager prompts say it.
 std::optional<int64_t> GoldShown(std::string_view screen);
 
+// The net of each Blackjack and Draw Poker hand whose result the screen
+// shows, in order ("You win 48 Gold", "You loose 48 Gold", a push, an even
+// hand); the lottery's prize is no hand.
+std::vector<int64_t> HandsShown(std::string_view screen);
+
 enum class Game { kBank, kBlackjack, kPoker, kLottery };
 
 // One stop of the plan: the game and how many hands (or bank transactions)
@@ -75,6 +80,9 @@ class StormCaller {
 
   bool leftTheHost() const { return leftTheHost_; }
   int answers() const { return answers_; }
+  // Each wager the caller typed at a wager prompt, in order: the amount, or
+  // for the table's maximum ("M") the gold the prompt showed, its most.
+  const std::vector<int64_t>& wagers() const { return wagers_; }
 
  private:
   std::string Wager(std::string_view screen, bool wanted);
@@ -91,4 +99,5 @@ class StormCaller {
   bool inCasino_ = false;
   bool leftTheHost_ = false;
   int answers_ = 0;
+  std::vector<int64_t> wagers_;
 };

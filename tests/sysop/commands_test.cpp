@@ -169,14 +169,18 @@ TEST(QuillbyReport, SumsTheDaysOfALogWrittenByRealVisits) {
   ASSERT_TRUE(visits[2].ends_with(" net -50")) << visits[2];
   const std::string today = visits[0].substr(0, 10);
   ASSERT_EQ(today, DaysAgo(0));
-  // Older days before the real visits, and lines that do not read.
+  // Older days before the real visits, and lines that do not read: a number
+  // too long, more after the net, a name without its closing quote.
   const std::string old = DaysAgo(8);
   const std::string older =
       old +
       " 10:00:00 node 3 player 4 \"Bo \\\"Lucky\\\" \\x01\" ended carrier gold 10+0 -> "
       "900+0 net 890\r\n" +
       old + " 11:00:00 node 3 player 5 \"Cy\" ended time gold 900+0 -> 10+0 net -890\r\n" +
-      "not a visit\r\n" + std::string(5000, 'x') + "\r\n";
+      "not a visit\r\n" + std::string(5000, 'x') + "\r\n" + old +
+      " 12:00:00 node 3 player 6 \"Dee\" ended left gold 1+0 -> 1+0 net 99999999999999999999\r\n" +
+      old + " 12:00:00 node 3 player 6 \"Dee\" ended left gold 1+0 -> 1+0 net 5 and more\r\n" +
+      old + " 12:00:00 node 3 player 6 \"Dee ended left gold 1+0 -> 1+0 net 5\r\n";
   WriteFileBytes(f.casino + "/ewcasino.log", older + ReadFileBytes(f.casino + "/ewcasino.log"));
 
   const std::string heading =
@@ -383,6 +387,27 @@ TEST(QuillbyCommands, InstallThreeTimesKeepsOneEntryTheOptionsAndTheNames) {
             Crlf({"Sysop", "Wyvern's Den", "", "", "", g.host, g.casino}));
 }
 
+// A package's scripts run quillby as root: what it makes must belong to the
+// host game's owner, or the BBS's doors could not write beside it.
+TEST(QuillbyCommands, InstalledAsRootTheFilesBelongToTheHostsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  HostFixture f;
+  const uid_t nobody = 65534;
+  ASSERT_EQ(chown(f.host.c_str(), nobody, nobody), 0);
+  f.Install();
+  for (const std::string& path :
+       {f.casino, f.casino + "/vexmoor", f.casino + "/config.dat", f.casino + "/ewcasino.cfg",
+        f.host + "/ewcasino.bat", f.host + "/zendel"}) {
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_uid, nobody) << path;
+    EXPECT_EQ(st.st_gid, nobody) << path;
+  }
+  struct stat list;
+  ASSERT_EQ(stat((f.host + "/3rdparty.dat").c_str(), &list), 0);
+  EXPECT_EQ(list.st_uid, 0u);  // the host's own file keeps its owner
+}
+
 TEST(QuillbyCommands, RefusalsSayWhatWhyAndWhatToDo) {
   HostFixture f;
   const std::string bare = f.root / "bare";
@@ -419,6 +444,9 @@ TEST(QuillbyCommands, RefusalsSayWhatWhyAndWhatToDo) {
        "quillby: bulletin takes HOSTDIR FILE: see quillby --help for the "
        "command's form\n"},
       {{"play", f.host}, "quillby: there is no command play: see quillby --help\n"},
+      {{"bulletin", f.host, f.root / "b.asc"},
+       "quillby: " + f.root / "b.asc" + ": the bulletin's plain twin takes the name " +
+           f.root / "b.asc" + ": give the bulletin another extension (.ans)\n"},
   };
   for (const Case& c : cases) {
     ProgramResult r = f.Quillby(c.args);
@@ -554,6 +582,7 @@ TEST(QuillbyCheck, AGoodSetUpIsReady) {
   // After real visits, with the files they leave, and for the BBS's user
   // once the game is that user's.
   Visit(f, 1, 0, {});
+  if (geteuid() != 0) GTEST_SKIP() << "taking on another user's identity needs root";
   chmod(f.root.path().c_str(), 0755);
   ASSERT_EQ(RunProgram("/bin/chown", {"-R", "nobody", f.host}, f.root.path()).exitCode, 0);
   r = f.Quillby({"check", f.host, "--user", "nobody"});
@@ -656,6 +685,7 @@ TEST(QuillbyCheck, EachBrokenSetUpGivesOneLine) {
 }
 
 TEST(QuillbyCheck, TheBbsUserMustReachTheFiles) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking on another user's identity needs root";
   HostFixture f;
   f.Install();
   chmod(f.root.path().c_str(), 0755);

@@ -381,25 +381,34 @@ TEST(QuillbyInstall, InstallingWhileADoorRunsLeavesTheRunningProgramAlone) {
 }
 
 // Whatever the umask, nothing quillby makes is writable by others, and the
-// batch file and the programs only by their owner.
-TEST(QuillbyInstall, FilesAndFoldersGetTheirModesWhateverTheUmask) {
-  PackageFixture f;
-  const mode_t old = umask(0);
-  ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
-  umask(old);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const auto mode = [](const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+// batch file and the programs only by their owner; a stricter umask (a
+// package's 027) is kept.
+TEST(QuillbyInstall, FilesAndFoldersGetTheirModesUnderAnyUmask) {
+  struct Case {
+    mode_t umask;
+    mode_t folder, program, text, list;
   };
-  EXPECT_EQ(mode(f.casino), 0775u);
-  for (const char* program : {"vexmoor", "pelvan", "quillby", "tarnlip"})
-    EXPECT_EQ(mode(f.casino + "/" + program), 0755u) << program;
-  EXPECT_EQ(mode(f.host + "/zendel"), 0755u);
-  for (const char* file : {"readme.txt", "embrcas.ans", "ewcasino.cfg", "config.dat"})
-    EXPECT_EQ(mode(f.casino + "/" + file), 0644u) << file;
-  EXPECT_EQ(mode(f.host + "/ewcasino.bat"), 0644u);
-  EXPECT_EQ(mode(f.host + "/3rdparty.dat"), 0664u);
+  for (const Case& c :
+       std::vector<Case>{{0, 0775, 0755, 0644, 0664}, {027, 0750, 0750, 0640, 0640}}) {
+    SCOPED_TRACE(c.umask);
+    PackageFixture f;
+    const mode_t old = umask(c.umask);
+    ProgramResult r = Quillby(f.package, f.InstallKeys(f.host));
+    umask(old);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto mode = [](const std::string& path) {
+      struct stat st;
+      return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    EXPECT_EQ(mode(f.casino), c.folder);
+    for (const char* program : {"vexmoor", "pelvan", "quillby", "tarnlip"})
+      EXPECT_EQ(mode(f.casino + "/" + program), c.program) << program;
+    EXPECT_EQ(mode(f.host + "/zendel"), c.program);
+    for (const char* file : {"readme.txt", "embrcas.ans", "ewcasino.cfg", "config.dat"})
+      EXPECT_EQ(mode(f.casino + "/" + file), c.text) << file;
+    EXPECT_EQ(mode(f.host + "/ewcasino.bat"), c.text);
+    EXPECT_EQ(mode(f.host + "/3rdparty.dat"), c.list);
+  }
 }
 
 // The command language has no quoting: a Wyrm Path with a blank would split
