@@ -104,6 +104,7 @@ TEST_F(VisitFilesTest, ALinkInTheWayIsRefusedNeverWrittenThrough) {
       {"ewcasino/casino.ply", false, refused, true},  // the casino's records
       {"ewcasino/settle.2", false, kBanksAndLeaves,
        false},  // the settlement journal of the caller's record
+      {"ewcasino/settle.2", true, kBanksAndLeaves, false},  // never read as one
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.place + (c.targetExists ? " to a file" : " dangling"));
