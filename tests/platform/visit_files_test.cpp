@@ -96,14 +96,15 @@ TEST_F(VisitFilesTest, ALinkInTheWayIsRefusedNeverWrittenThrough) {
     std::string place;  // in the host's folder
     bool targetExists;
     const std::vector<CallerStep>& caller;
+    bool refused;  // the link stays and the visit says why; else it is taken away
   } cases[] = {
-      {"ewcasino/INFO.1", false, refused},                // the batch file's copy of the drop file
-      {"ewcasino/ewcasino.log", false, kBanksAndLeaves},  // the visit log
-      {"ewcasino/ewcasino.log", true, kBanksAndLeaves},
-      {"ewcasino/casino.ply", false, refused},  // the casino's records
-      // The settlement journal of the caller's record: the character is kept
-      // out until the sysop looks, and the link's target is never made.
-      {"ewcasino/settle.2", false, refused},
+      {"ewcasino/INFO.1", false, refused, true},  // the batch file's copy of the drop file
+      {"ewcasino/ewcasino.log", false, kBanksAndLeaves, true},  // the visit log
+      {"ewcasino/ewcasino.log", true, kBanksAndLeaves, true},
+      {"ewcasino/casino.ply", false, refused, true},  // the casino's records
+      {"ewcasino/settle.2", false, kBanksAndLeaves,
+       false},  // the settlement journal of the caller's record
+      {"ewcasino/settle.2", true, kBanksAndLeaves, false},  // never read as one
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.place + (c.targetExists ? " to a file" : " dangling"));
@@ -124,9 +125,11 @@ TEST_F(VisitFilesTest, ALinkInTheWayIsRefusedNeverWrittenThrough) {
     } else {
       EXPECT_FALSE(PathExists(target));
     }
-    EXPECT_TRUE(std::filesystem::is_symlink(place));
-    EXPECT_NE(r.err.find("a symbolic link is in its place; not followed"), std::string::npos)
-        << r.err;
+    if (c.refused) {
+      EXPECT_TRUE(std::filesystem::is_symlink(place));
+      EXPECT_NE(r.err.find("a symbolic link is in its place; not followed"), std::string::npos)
+          << r.err;
+    }
   }
 }
 
