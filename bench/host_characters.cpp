@@ -35,7 +35,7 @@
 #include "host/host_settings.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 #include "tests/support/bbs_drop_files.h"
 #include "tests/support/run_program.h"
 

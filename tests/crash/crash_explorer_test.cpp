@@ -49,7 +49,6 @@
 #include "platform/text_file.h"
 #include "shared/casino_player.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 #include "tests/support/run_program.h"
 
 namespace {
