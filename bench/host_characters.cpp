@@ -103,10 +103,7 @@ Visit PlayVisit(const std::string& temp, const std::string& host, int node, cons
   std::string program = "wyrmhold";
   const std::string trace = folder + "/trace";
   if (traced) {
-    // A sanitizer build's leak check cannot run under ptrace; the rest can.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string sanitizer =
-        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+    const std::string sanitizer = SanitizerOptionsUnderPtrace();
     args.insert(args.begin(), {"-f", "--seccomp-bpf", "-T", "-e", "trace=fcntl", "-E", sanitizer,
                                "-o", trace, BinDir() + "/wyrmhold"});
     program = kStrace;
