@@ -261,6 +261,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_host_characters: %s is not installed\n", kStrace);
     return kSkipped;
   }
+  NoLeakCheckInTracedPrograms();
   if (argc == 2 && std::string(argv[1]) == "--bounded") return Bounded();
   std::printf("| nodes | characters | visits/s | p50 visit | p99 visit | mean lock wait |\n");
   std::printf("|---|---|---|---|---|---|\n");

@@ -576,6 +576,7 @@ Figures CrashExplorer::Explore(const std::vector<CallerStep>& steps) {
   const std::map<std::string, std::string> start = Snapshot();
   const std::string trace = temp / "trace";
   ProgramResult recorded;
+  NoLeakCheckInTracedPrograms();
   for (int attempt = 0; attempt < 10; ++attempt) {
     for (const auto& [path, bytes] : start) WriteFileBytes(path, bytes);
     recorded = RunWithCaller(

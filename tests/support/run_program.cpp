@@ -158,6 +158,12 @@ std::string BinDir() {
   return EWC_BIN_DIR;
 }
 
+void NoLeakCheckInTracedPrograms() {
+  const char* options = getenv("ASAN_OPTIONS");
+  const std::string kept = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
+  setenv("ASAN_OPTIONS", (kept + "detect_leaks=0").c_str(), 1);
+}
+
 ProgramResult InstallWithQuillby(const std::string& hostDir) {
   const std::string package = BinDir() + "/../package";
   return RunProgram(package + "/quillby", {}, package, "I3" + hostDir + "\r4");

@@ -76,6 +76,13 @@ ProgramResult RunWithCaller(const std::string& program, const std::vector<std::s
 // The folder holding the built programs (build/bin).
 std::string BinDir();
 
+// For a test that runs programs under strace: the programs it starts from
+// now on skip LeakSanitizer's check at exit, which stops the program with
+// ptrace and so fails, with a report of its own, on a program strace
+// already traces. They keep every other sanitizer check, and every other
+// test keeps the leak check. Call it before any thread is started.
+void NoLeakCheckInTracedPrograms();
+
 // Installs the casino into the host game in `hostDir` with quillby from the
 // installation package (build/package), as a sysop does; quillby's screen is
 // in `out` ("Installation Complete!" when every file went into place).
