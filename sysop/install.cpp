@@ -201,6 +201,8 @@ void AddListEntry(const std::string& hostDir, const InstallOutput& output) {
 
 enum class FileKind { kProgram, kText, kOptions };
 
+const char kReadmeFile[] = "readme.txt";  // left as it is by an upgrade
+
 // A package file, the folder it goes to and what it is.
 struct PackageCopy {
   const char* file;
@@ -213,7 +215,7 @@ std::vector<PackageCopy> PackageCopies(const CasinoConfig& config) {
   const std::string& casino = config.casinoDir;
   return {
       {"vexmoor.exe", casino, FileKind::kProgram},
-      {"readme.txt", casino, FileKind::kText},
+      {kReadmeFile, casino, FileKind::kText},
       {kEntranceArtFile, casino, FileKind::kText},
       {"zendel.com", config.hostDir, FileKind::kProgram},
       {kGameOptionsFile, casino, FileKind::kOptions},
@@ -231,7 +233,7 @@ struct stat CheckHostDirectory(const std::string& hostDir) {
     throw Failure{FileCondition::Other, FailureLine(hostDir, errno)};
   if (!S_ISDIR(st.st_mode)) throw Failure{FileCondition::Other, FailureLine(hostDir, ENOTDIR)};
   if (!IsFile(ResolvePath(JoinPath(hostDir, kHostPlayerFile))))
-    throw Failure{std::nullopt, hostDir + " holds no player.dat: is it the Wyrmhold directory?"};
+    throw Failure{std::nullopt, NotTheHostDirectory(hostDir)};
   return st;
 }
 
@@ -281,17 +283,26 @@ std::string LookedIn(const std::vector<std::string>& places) {
 }
 
 std::string CasinoDirOf(const std::string& hostDir) {
-  return JoinPath(WithoutTrailingSeparator(hostDir), "ewcasino");
+  return JoinPath(WithoutTrailingSeparator(hostDir), kCasinoDirName);
 }
 
 bool CasinoInstalled(const std::string& hostDir) {
   return IsFile(ResolvePath(JoinPath(CasinoDirOf(hostDir), kCasinoConfigFile)));
 }
 
+std::string NotTheHostDirectory(const std::string& hostDir) {
+  return hostDir + " holds no " + kHostPlayerFile + ": is it the Wyrmhold directory?";
+}
+
+std::string NoInstalledCasino(const std::string& hostDir) {
+  return hostDir + " holds no installed casino (" + kCasinoDirName + "/" + kCasinoConfigFile +
+         "): install it with quillby install " + hostDir;
+}
+
 std::vector<std::string> BatchFileLines(const CasinoConfig& config) {
   return {"@echo off",
           "copy %1 " + config.casinoDir + " >nul",
-          "copy player.dat " + config.casinoDir + " >nul",
+          "copy " + std::string(kHostPlayerFile) + " " + config.casinoDir + " >nul",
           "cd " + config.casinoDir,
           "tarnlip %1",
           "cd " + config.hostDir,
@@ -305,11 +316,11 @@ namespace {
 std::vector<PackageCopy> PlannedCopies(const InstallRequest& request, const InstallOutput& output) {
   std::vector<PackageCopy> copies;
   for (const PackageCopy& copy : PackageCopies(request.config)) {
-    const bool readme = std::string(copy.file) == "readme.txt";
+    const bool readme = std::string(copy.file) == kReadmeFile;
     if (request.upgrade && (copy.kind == FileKind::kOptions || readme)) continue;
     if (copy.kind == FileKind::kOptions &&
         IsFile(ResolvePath(JoinPath(request.config.casinoDir, copy.file)))) {
-      output.step("Keeping your game options (ewcasino.cfg).");
+      output.step(std::string("Keeping your game options (") + kGameOptionsFile + ").");
       continue;
     }
     copies.push_back(copy);
@@ -349,15 +360,15 @@ std::optional<std::pair<std::string, std::string>> CopyOne(const PackageCopy& co
 // The host list's entry, config.dat and the batch file; the paths made.
 std::vector<std::string> WriteHostFiles(const CasinoConfig& config, const InstallOutput& output) {
   std::vector<std::string> made;
-  const std::string list = ResolvePath(JoinPath(config.hostDir, "3rdparty.dat"));
+  const std::string list = ResolvePath(JoinPath(config.hostDir, kAddOnListFile));
   if (access(list.c_str(), F_OK) != 0) made.push_back(list);
   AddListEntry(config.hostDir, output);
   output.step("Creating Config.dat");
-  const std::string configDat = JoinPath(config.casinoDir, "config.dat");
+  const std::string configDat = JoinPath(config.casinoDir, kCasinoConfigFile);
   ReplaceFile(configDat, kOwnerWritableFileMode,
               [&config](const std::string& path) { WriteCasinoConfig(path, config); });
   output.step("Creating Ewcasino.bat");
-  const std::string batch = JoinPath(config.hostDir, "ewcasino.bat");
+  const std::string batch = JoinPath(config.hostDir, kBatchFile);
   ReplaceFile(batch, kOwnerWritableFileMode,
               [&config](const std::string& path) { WriteTextLines(path, BatchFileLines(config)); });
   made.push_back(ResolvePath(configDat));
@@ -373,10 +384,7 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
   config.casinoDir = CasinoDirOf(config.hostDir);
   const struct stat host = CheckHostDirectory(config.hostDir);
   if (request.upgrade && !CasinoInstalled(config.hostDir))
-    throw Failure{std::nullopt, config.hostDir +
-                                    " holds no installed casino (ewcasino/config.dat): install it "
-                                    "with quillby install " +
-                                    config.hostDir};
+    throw Failure{std::nullopt, NoInstalledCasino(config.hostDir)};
   bool madeCasinoDir = false;
   if (!request.upgrade) {
     output.step("Creating " + config.casinoDir);
@@ -419,6 +427,10 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
   return result;
 }
 
+std::string RemovedListEntryText() {
+  return std::string("Removed the casino from ") + kAddOnListFile + ".";
+}
+
 bool RemoveListEntry(const std::string& hostDir) {
   const std::string list = JoinPath(hostDir, kAddOnListFile);
   const std::vector<std::string> lines = ReadTextLines(list);
@@ -426,7 +438,7 @@ bool RemoveListEntry(const std::string& hostDir) {
   for (const std::string& line : lines)
     if (line != kAddOnListCall && line != kEntryName) kept.push_back(line);
   if (kept.size() == lines.size()) return false;
-  WriteTextLines(JoinPath(hostDir, "uinstll.dat"), kept);
+  WriteTextLines(JoinPath(hostDir, kRemovedListFile), kept);
   WriteTextLines(list, kept);
   return true;
 }
@@ -491,7 +503,8 @@ void Installation(Utility& utility) {
   const std::vector<std::string> places = PackagePlaces(utility.programDir);
   const std::optional<std::string> config = PackageFile(places, kCasinoConfigFile, "");
   if (!config)
-    throw Failure{FileCondition::Other, "config.dat not found in " + LookedIn(places) +
+    throw Failure{FileCondition::Other, std::string(kCasinoConfigFile) + " not found in " +
+                                            LookedIn(places) +
                                             ": run quillby where the installation package is"};
   ReadConfig(utility, *config);
   StartFromInstalled(utility, utility.config);
@@ -548,8 +561,9 @@ void Removal(Utility& utility) {
     throw Failure{FileCondition::Other, FailureLine(error)};
   }
   console.WriteLine("");
-  console.WriteLine(removed ? "Removed the casino from 3rdparty.dat."
-                            : "3rdparty.dat does not list the casino: nothing was changed.");
+  console.WriteLine(removed ? RemovedListEntryText()
+                            : std::string(kAddOnListFile) +
+                                  " does not list the casino: nothing was changed.");
   console.Write("Press a key to go back to the menu.");
   WaitKey(console);
 }

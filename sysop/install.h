@@ -67,10 +67,16 @@ std::string LookedIn(const std::vector<std::string>& places);
 // installed there (its config.dat is present).
 std::string CasinoDirOf(const std::string& hostDir);
 bool CasinoInstalled(const std::string& hostDir);
+// The lines that refuse a host directory without player.dat and one
+// without an installed casino, each with its remedy.
+std::string NotTheHostDirectory(const std::string& hostDir);
+std::string NoInstalledCasino(const std::string& hostDir);
 
 // Takes the casino's two lines out of the host list in `hostDir` through
 // uinstll.dat. True when the list held them. Throws FileError.
 bool RemoveListEntry(const std::string& hostDir);
+// What a removal that took the entry out says.
+std::string RemovedListEntryText();
 
 // Writes a file whole under a temporary name in its folder through `write`
 // and renames it into place, made with `mode`: a reader meanwhile sees

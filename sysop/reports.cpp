@@ -15,6 +15,7 @@
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "shared/casino_player.h"
+#include "shared/file_names.h"
 #include "sysop/casino_state.h"
 #include "sysop/command_line.h"
 #include "sysop/error_trap.h"
@@ -252,7 +253,7 @@ int BulletinCommand(const std::vector<std::string>& args) {
   figures.today = DateBefore(0);
   Biggest wins(kWins, true);
   try {
-    const std::string players = ResolvePath(JoinPath(CasinoDirOf(hostDir), "CASINO.PLY"));
+    const std::string players = ResolvePath(JoinPath(CasinoDirOf(hostDir), kCasinoPlayerFile));
     if (access(players.c_str(), F_OK) == 0) {
       const RecordFile records(players, casino_player_layout::kSize,
                                RecordFile::Open::ExistingOnly);

@@ -15,6 +15,7 @@
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
+#include "shared/file_names.h"
 #include "sysop/install.h"
 
 namespace {
@@ -161,7 +162,7 @@ std::string LoggedName(const std::string& escaped) {
 }
 
 std::string VisitLogPath(const std::string& hostDir) {
-  return ResolvePath(JoinPath(CasinoDirOf(hostDir), "ewcasino.log"));
+  return ResolvePath(JoinPath(CasinoDirOf(hostDir), kVisitLogFile));
 }
 
 void Biggest::Offer(const LoggedVisit& visit) {
