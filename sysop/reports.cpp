@@ -33,6 +33,17 @@ std::string LocalTimeText(time_t when) {
   return text;
 }
 
+// The day a view ends with: --today's date, else today's by this machine's
+// clock. The option, left out of --help, lets a view be made again for a
+// day gone by, and the tests give the day their log was written for.
+std::string ReportDay(const CommandWords& words) {
+  if (!words.options.count("--today")) return Today(SystemClock());
+  const std::string& text = words.options.at("--today");
+  if (!IsDate(text))
+    throw Failure{std::nullopt, "--today " + text + ": the day is a date written YYYY-MM-DD"};
+  return text;
+}
+
 }  // namespace
 
 int WhoCommand(const std::vector<std::string>& args) {
@@ -78,7 +89,7 @@ struct DayFigures {
 }  // namespace
 
 int ReportCommand(const std::vector<std::string>& args) {
-  const CommandWords words = ParseWords(args, 1, {"--days"}, {});
+  const CommandWords words = ParseWords(args, 1, {"--days", "--today"}, {});
   const std::string hostDir = HostDirectory(words.positional[0]);
   int days = 7;
   if (words.options.count("--days")) {
@@ -89,9 +100,9 @@ int ReportCommand(const std::vector<std::string>& args) {
       throw Failure{std::nullopt,
                     "report --days " + text + ": the number of days is a whole number from 1 up"};
   }
+  const std::string last = ReportDay(words);
   RequireInstalled(hostDir);
-  const std::string first = DateBefore(days - 1);
-  const std::string last = DateBefore(0);
+  const std::string first = DateBefore(last, days - 1);
   std::map<std::string, DayFigures> perDay;
   Biggest wins(5, true), losses(5, false);
   try {
@@ -242,15 +253,15 @@ std::string AsciiTwin(const std::string& file) {
 }  // namespace
 
 int BulletinCommand(const std::vector<std::string>& args) {
-  const CommandWords words = ParseWords(args, 2, {}, {});
+  const CommandWords words = ParseWords(args, 2, {"--today"}, {});
   const std::string hostDir = HostDirectory(words.positional[0]);
   const std::string file = words.positional[1];
   if (AsciiTwin(file) == file)
     throw Failure{std::nullopt, file + ": the bulletin's plain twin takes the name " + file +
                                     ": give the bulletin another extension (.ans)"};
-  RequireInstalled(hostDir);
   BulletinFigures figures;
-  figures.today = DateBefore(0);
+  figures.today = ReportDay(words);
+  RequireInstalled(hostDir);
   Biggest wins(kWins, true);
   try {
     const std::string players = ResolvePath(JoinPath(CasinoDirOf(hostDir), kCasinoPlayerFile));
