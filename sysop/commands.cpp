@@ -54,7 +54,7 @@ int InstallEnd(const InstallResult& result, const std::string& hostDir, const st
 int InstallCommand(const std::vector<std::string>& args, const std::string& programDir) {
   const CommandWords words = ParseWords(args, 1, {"--sysop", "--bbs"}, {});
   InstallRequest request;
-  request.packagePlaces = PackagePlaces(programDir);
+  request.packagePlaces = PackagePlaces("", programDir);
   const std::string hostDir = HostDirectory(words.positional[0]);
   // The names: given, else as installed, else the package's form.
   std::string configPath = JoinPath(CasinoDirOf(hostDir), kCasinoConfigFile);
@@ -94,7 +94,7 @@ int UpgradeCommand(const std::vector<std::string>& args, const std::string& prog
   const std::string hostDir = HostDirectory(words.positional[0]);
   RequireInstalled(hostDir);
   InstallRequest request;
-  request.packagePlaces = PackagePlaces(programDir);
+  request.packagePlaces = PackagePlaces("", programDir);
   request.config.hostDir = hostDir;
   request.upgrade = true;
   const InstallResult result = InstallCasino(request, CommandOutput());

@@ -30,6 +30,16 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// 0 when `path` is a directory this process may enter, else the system's
+// reason (as changing into it would give).
+int EnterableDirectoryError(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  if (access(path.c_str(), X_OK) != 0) return errno;
+  return 0;
+}
+
 // True when both paths name one directory.
 bool SameDirectory(const std::string& a, const std::string& b) {
   struct stat sa, sb;
@@ -264,10 +274,11 @@ bool MakeCasinoDirectory(const std::string& casinoDir, const InstallOutput& outp
 
 }  // namespace
 
-std::vector<std::string> PackagePlaces(const std::string& programDir) {
-  std::vector<std::string> places{""};
+std::vector<std::string> PackagePlaces(const std::string& workDir, const std::string& programDir) {
+  std::vector<std::string> places{workDir};
   if (!programDir.empty()) {
-    if (programDir != WorkingDirectory()) places.push_back(programDir);
+    if (programDir != (workDir.empty() ? WorkingDirectory() : workDir))
+      places.push_back(programDir);
     places.push_back((std::filesystem::path(programDir) / EWC_PACKAGE_FROM_BIN).lexically_normal());
   }
   return places;
@@ -277,7 +288,12 @@ std::string LookedIn(const std::vector<std::string>& places) {
   std::string text;
   for (size_t i = 0; i < places.size(); ++i) {
     if (i > 0) text += i + 1 == places.size() ? " and " : ", ";
-    text += places[i].empty() ? "the working directory (" + WorkingDirectory() + ")" : places[i];
+    if (i == 0) {
+      text +=
+          "the working directory (" + (places[0].empty() ? WorkingDirectory() : places[0]) + ")";
+    } else {
+      text += places[i];
+    }
   }
   return text;
 }
@@ -449,7 +465,7 @@ void Install(Utility& utility) {
   Console& console = utility.console;
   console.WriteLine("");
   console.WriteLine("");
-  InstallRequest request{utility.config, false, PackagePlaces(utility.programDir)};
+  InstallRequest request{utility.config, false, PackagePlaces(utility.workDir, utility.programDir)};
   InstallOutput output{[&console](const std::string& line) {
                          if (!console.AtLineStart()) console.WriteLine("");
                          console.WriteLine(line);
@@ -479,8 +495,6 @@ void Install(Utility& utility) {
     console.WriteLine("Nothing was changed in " + request.config.hostDir + ".");
     throw UtilityEnd{1};
   }
-  if (chdir(ResolvePath(utility.config.casinoDir).c_str()) != 0)
-    throw Failure{FileCondition::Other, FailureLine(utility.config.casinoDir, errno)};
   console.WriteLine("");
   console.WriteLine("Installation Complete!");
   throw UtilityEnd{0};
@@ -500,7 +514,7 @@ void StartFromInstalled(Utility& utility, const CasinoConfig& typedOver) {
 }
 
 void Installation(Utility& utility) {
-  const std::vector<std::string> places = PackagePlaces(utility.programDir);
+  const std::vector<std::string> places = PackagePlaces(utility.workDir, utility.programDir);
   const std::optional<std::string> config = PackageFile(places, kCasinoConfigFile, "");
   if (!config)
     throw Failure{FileCondition::Other, std::string(kCasinoConfigFile) + " not found in " +
@@ -539,24 +553,27 @@ void Removal(Utility& utility) {
     if (IsKey(utility.key, 'A')) return;
   }
   // Known before the question: from the wrong folder there is nothing to ask.
-  ReadConfig(utility, kCasinoConfigFile);
+  ReadConfig(utility, JoinPath(utility.workDir, kCasinoConfigFile));
   console.WriteLine("");
   console.WriteLine("This will remove the casino from your Wyrm Game.");
   console.Write("Are you sure Y/N ? ;");
   utility.key = WaitKey(console);
   if (!IsKey(utility.key, 'Y')) return;
 
-  // The host directory stays the working directory for the rest of the run.
-  const std::string hostDir = utility.config.hostDir;
-  if (chdir(ResolvePath(hostDir).c_str()) != 0)
-    throw Failure{FileCondition::Other, FailureLine(hostDir, errno)};
-  // The package beside the program stands in only for the directory the
-  // utility was started in; from the host directory an installation finds
-  // what that directory holds, which is normally no config.dat.
+  // The utility works in the host directory for the rest of the run. The
+  // package beside the program stands in only for the directory it was
+  // started in; from the host directory an installation finds what that
+  // directory holds, which is normally no config.dat.
+  const std::string& hostDir = utility.config.hostDir;
+  const std::string hostPath =
+      ResolvePath(hostDir.starts_with('/') ? hostDir : JoinPath(utility.workDir, hostDir));
+  if (const int err = EnterableDirectoryError(hostPath); err != 0)
+    throw Failure{FileCondition::Other, FailureLine(hostDir, err)};
+  utility.workDir = hostPath;
   utility.programDir.clear();
   bool removed = false;
   try {
-    removed = RemoveListEntry(WorkingDirectory());
+    removed = RemoveListEntry(utility.workDir);
   } catch (const FileError& error) {
     throw Failure{FileCondition::Other, FailureLine(error)};
   }

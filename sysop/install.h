@@ -58,10 +58,11 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
 // The seven lines of ewcasino.bat, which the host game runs for a visit.
 std::vector<std::string> BatchFileLines(const CasinoConfig& config);
 
-// The package places of a utility started from `programDir`: the working
-// directory, the program's directory and the package directory beside it.
-std::vector<std::string> PackagePlaces(const std::string& programDir);
-// The places, named for a report.
+// The package places of a utility working in `workDir` ("" for the working
+// directory) and started from `programDir`: that directory, the program's
+// directory and the package directory beside it.
+std::vector<std::string> PackagePlaces(const std::string& workDir, const std::string& programDir);
+// The places, named for a report; the first is the directory worked in.
 std::string LookedIn(const std::vector<std::string>& places);
 // The casino directory of a host directory, and whether a casino is
 // installed there (its config.dat is present).
