@@ -35,7 +35,7 @@
 #include "host/host_settings.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
-#include "shared/layouts.h"
+#include "shared/host_player.h"
 #include "tests/support/bbs_drop_files.h"
 #include "tests/support/run_program.h"
 
@@ -103,8 +103,9 @@ Visit PlayVisit(const std::string& temp, const std::string& host, int node, cons
   std::string program = "wyrmhold";
   const std::string trace = folder + "/trace";
   if (traced) {
-    args.insert(args.begin(), {"-f", "--seccomp-bpf", "-T", "-e", "trace=fcntl", "-o", trace,
-                               BinDir() + "/wyrmhold"});
+    const std::string sanitizer = SanitizerOptionsUnderPtrace();
+    args.insert(args.begin(), {"-f", "--seccomp-bpf", "-T", "-e", "trace=fcntl", "-E", sanitizer,
+                               "-o", trace, BinDir() + "/wyrmhold"});
     program = kStrace;
   }
   const auto begun = SteadyClock::now();

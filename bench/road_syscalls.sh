@@ -29,8 +29,10 @@ visit strace -f -qq -c -o "$work/summary"
 visit strace -f -qq -e trace=openat,getdents64 -o "$work/reads"
 
 calls=$(awk '$NF == "total" {print $(NF-2)}' "$work/summary")
-directories=$(grep -c 'O_DIRECTORY' "$work/reads" || true)
+# A directory read ends with the getdents64 that returns 0; a directory only
+# opened to be synced is not read.
+directories=$(grep -c 'getdents64(.*) = 0$' "$work/reads" || true)
 echo "system calls per visit:     $calls (strace -f -c; the table follows)"
 echo "directories read per visit: $directories"
-grep 'O_DIRECTORY' "$work/reads" | sed 's/^/  /' || true
+grep 'O_DIRECTORY' "$work/reads" | sed 's/^/  opened: /' || true
 cat "$work/summary"

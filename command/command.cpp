@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_error.h"
@@ -359,11 +360,18 @@ struct StartGate {
 };
 
 // In the child between fork and exec (async-signal-safe calls only): writes
-// the parent's id into FOLDER/started, then waits until FOLDER/go is opened.
+// "PARENT CHILD\n" (the process ids) into FOLDER/started, then waits until
+// FOLDER/go is opened.
 void PassStartGate(const StartGate& gate) {
+  char text[32];
+  size_t length = 0;
+  for (pid_t id = getpid(); id > 0; id /= 10) text[length++] = static_cast<char>('0' + id % 10);
+  for (size_t i = 0; i < length / 2; ++i) std::swap(text[i], text[length - 1 - i]);
+  text[length++] = '\n';
   int started = open(gate.startedPath.c_str(), O_WRONLY | O_CLOEXEC);
   if (started >= 0) {
     ssize_t ignored = write(started, gate.parentText.data(), gate.parentText.size());
+    ignored = write(started, text, length);
     (void)ignored;
     close(started);
   }
@@ -437,7 +445,7 @@ int StartProgram(const std::string& path, const std::vector<std::string>& words,
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   const std::string gateFolder = StartGateFolder(path);
-  const StartGate gate{gateFolder + "/started", gateFolder + "/go", std::to_string(parent) + "\n"};
+  const StartGate gate{gateFolder + "/started", gateFolder + "/go", std::to_string(parent) + " "};
 
   ChildStart start{path.c_str(),
                    argv.data(),

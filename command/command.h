@@ -21,8 +21,8 @@ inline constexpr char kParentVariable[] = "EWCASINO_PARENT";
 // For tests of a parent lost at its child's start: "PROGRAM:FOLDER" makes the
 // child that is to become PROGRAM (the file's base name) stop between fork
 // and exec, before it asks for the parent-death signal. It writes its parent's
-// process id and a newline into the FIFO FOLDER/started, then waits until the
-// FIFO FOLDER/go is opened for writing.
+// process id, a blank, its own and a newline into the FIFO FOLDER/started,
+// then waits until the FIFO FOLDER/go is opened for writing.
 inline constexpr char kStartGateVariable[] = "EWC_START_GATE";
 
 // How a command's programs are started.

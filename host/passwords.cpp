@@ -155,7 +155,7 @@ bool AddPassword(const std::string& hostDir, const std::string& name, const std:
   const std::string lockPath = JoinPath(hostDir, kLockFile);
   FileDescriptor lock(OpenSecretFile(lockPath, O_RDWR));
   if (!LockRegion(lock.get(), lockPath, 0, 1, F_WRLCK, kLockPatience))
-    throw FileError("lock", lockPath, 0, "another process held it too long");
+    throw FileError("lock", lockPath, 0, "held by another process past all patience");
   std::vector<std::string> lines = ReadPasswordLines(hostDir);
   if (HashOf(lines, name)) return false;
   lines.push_back(name + ":" + hash);

@@ -7,6 +7,6 @@ HostPlayerRecord::HostPlayerRecord(Bytes bytes) : bytes_(std::move(bytes)) {
 }
 
 std::optional<RecordLock> LockHostRecord(const std::string& playerPath, int64_t index) {
-  return RecordLock::TryLock(playerPath, index * host_player_layout::kSize,
-                             host_player_layout::kSize, kLockPatience);
+  const auto size = static_cast<int64_t>(host_player_layout::kSize);
+  return RecordLock::TryLock(playerPath, index * size, size, kLockPatience);
 }

@@ -284,9 +284,12 @@ std::optional<SettlementJournal> ReadJournal(int recordNumber, bool* noWholeCopy
     if (errno == ENOENT) return std::nullopt;
     throw FileError("open", name, errno);
   }
-  // A link is never followed, nor taken for a journal owing nothing.
-  if (S_ISLNK(st.st_mode))
-    throw FileError("open", name, 0, "a symbolic link is in its place; not followed");
+  // A journal is never a link: one in its place is not followed (its target
+  // could say anything) and owes nothing, so it goes as an empty journal does.
+  if (S_ISLNK(st.st_mode)) {
+    if (noWholeCopy != nullptr) *noWholeCopy = true;
+    return std::nullopt;
+  }
   // Read whole, not by text lines: the alias line may be longer than any
   // line of the files the programs take from outside.
   bool cut = false;

@@ -113,8 +113,8 @@ std::optional<SettlementJournal> ParseJournalFile(const std::string& contents);
 // of a first copy cut short.
 bool HoldsNoWholeCopy(const std::string& contents);
 
-// The record's journal in the working directory; nothing when there is none
-// or the file holds no whole copy (HoldsNoWholeCopy), which `noWholeCopy`
-// then tells apart. Throws FileError when it cannot be read or holds
-// anything else.
+// The record's journal in the working directory; nothing when there is none,
+// or when the file holds no whole copy (HoldsNoWholeCopy) or is a symbolic
+// link (never followed), which `noWholeCopy` then tells apart. Throws
+// FileError when it cannot be read or holds anything else.
 std::optional<SettlementJournal> ReadJournal(int recordNumber, bool* noWholeCopy = nullptr);

@@ -49,7 +49,6 @@
 #include "platform/text_file.h"
 #include "shared/casino_player.h"
 #include "shared/host_player.h"
-#include "shared/layouts.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -581,7 +580,8 @@ Figures CrashExplorer::Explore(const std::vector<CallerStep>& steps) {
     for (const auto& [path, bytes] : start) WriteFileBytes(path, bytes);
     recorded = RunWithCaller(
         "/usr/bin/strace",
-        {"-f", "-qq", "-y", "-xx", "-s", "1000000", "-o", trace, "-e",
+        {"-f", "-qq", "-y", "-xx", "-s", "1000000", "-E", SanitizerOptionsUnderPtrace(), "-o",
+         trace, "-e",
          "trace=openat,write,pwrite64,ftruncate,lseek,unlink,unlinkat,rename,renameat,renameat2,"
          "fsync,fdatasync",
          casino + "/tarnlip", "INFO.1"},

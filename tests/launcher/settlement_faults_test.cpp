@@ -489,7 +489,10 @@ TEST_F(SettlementFaultTest, ACutVisitThenTheHostsGoldIsSettledByDifference) {
 
   rusage usage{};
   ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+#ifndef __SANITIZE_ADDRESS__
+  // The sanitizers' shadow memory alone takes more than that.
   EXPECT_LT(usage.ru_maxrss, 32 * 1024) << "kB at most in any program of the visits";
+#endif
   RecordProperty("largest_program_kb", static_cast<int>(usage.ru_maxrss));
   RecordProperty("resumed_visit_ms", static_cast<int>(r.elapsedMs));
 }

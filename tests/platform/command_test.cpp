@@ -167,6 +167,29 @@ TEST_F(CommandTest, CopyToANamedFile) {
   EXPECT_FALSE(PathExists(dir / "3rdparty.dat"));
 }
 
+// A copy keeps its source's mode, all but the others' write: a drop file a
+// board left open to everyone never becomes a batch file's copy anyone may
+// change, whether the copy is new or written over.
+TEST_F(CommandTest, CopyIsNeverWritableByOthers) {
+  const struct {
+    mode_t source;
+    mode_t copy;
+  } cases[] = {{0666, 0664}, {0777, 0775}, {0644, 0644}, {0600, 0600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    WriteFileBytes(dir / "INFO.1", "drop file\r\n");
+    ASSERT_EQ(chmod((dir / "INFO.1").c_str(), c.source), 0);
+    for (bool exists : {false, true}) {
+      if (!exists) std::filesystem::remove(dir / "copy.1");
+      ProgramResult r = RunCommands(dir.path(), {"copy INFO.1 copy.1"});
+      EXPECT_EQ(r.err, "=0\ncwd " + Cwd() + "\n");
+      struct stat st;
+      ASSERT_EQ(stat((dir / "copy.1").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, c.copy) << (exists ? "written over" : "new");
+    }
+  }
+}
+
 // A copy onto a file another account owns and the copier's group may write
 // (the caller's drop file on a port where callers' accounts share the game)
 // lands and succeeds: the mode is already the source's, so nothing needs

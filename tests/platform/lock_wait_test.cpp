@@ -129,25 +129,25 @@ TEST_F(LockWaitTest, OnePlayerRecordIsWrittenUnderOneLock) {
   records.replace(kHostRecordSize, 16, "\x0fMorgana the Red");
   WriteFileBytes(players, records);
   const std::string before = ReadFileBytes(players);
-  HeldReadLock lock(players, 1 * kHostRecordSize, kHostRecordSize);
+  HeldReadLock lock(players, 0, kHostRecordSize);
   ASSERT_TRUE(lock.held());
 
-  // The bridge handing back gold into host record 1.
-  WriteFileBytes(host + "/ewcasino/temp.1", " 2\r\nMorgana\r\n 100\r\n 200\r\n 12\r\n-4\r\n");
+  // The bridge handing back gold into host record 0.
+  WriteFileBytes(host + "/ewcasino/temp.1", " 1\r\nSir Roderick\r\n 100\r\n 200\r\n 12\r\n-4\r\n");
   ProgramResult bridge =
-      RunProgram("pelvan", {"Write", "1", "temp.1", players}, host + "/ewcasino");
+      RunProgram("pelvan", {"Write", "0", "temp.1", players}, host + "/ewcasino");
   EXPECT_NE(bridge.exitCode, 0);
   EXPECT_LT(bridge.elapsedMs, (kLockPatience + milliseconds(2000)).count());
-  EXPECT_NE(bridge.err.find("player record 1 stayed locked by another process; left unchanged."),
+  EXPECT_NE(bridge.err.find("player record 0 stayed locked by another process; left unchanged."),
             std::string::npos)
       << bridge.err;
 
-  // The host marking today for Morgana, a BBS caller of a calendar-day host.
+  // The host marking today for Sir Roderick, a BBS caller of a calendar-day host.
   WriteFileBytes(host + "/wyrmhold.ini", "day_marker = calendar\r\n");
-  WriteFileBytes(drop, Crlf(Door32Sys("1", "0", "Morgana the Red", "", "1")));
+  WriteFileBytes(drop, Crlf(Door32Sys("1", "0", "Sir Roderick", "", "1")));
   ProgramResult visit = RunProgram("wyrmhold", {host, "--dropfile", drop}, host);
   EXPECT_EQ(visit.exitCode, kBusyExit) << visit.err;
-  EXPECT_NE(visit.err.find("record 1 stayed locked by another process; busy"), std::string::npos)
+  EXPECT_NE(visit.err.find("record 0 stayed locked by another process; busy"), std::string::npos)
       << visit.err;
 
   EXPECT_EQ(ReadFileBytes(players), before);

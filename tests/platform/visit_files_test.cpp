@@ -51,8 +51,13 @@ class VisitFilesTest : public ::testing::Test {
 };
 
 // Under umask 000 nothing the visit makes is writable by others, and the
-// host's lock file is not even readable by them.
+// lock files and the settlement journal are not even readable by them. The
+// bridge fails to hand the gold back, so the visit's journal stays.
 TEST_F(VisitFilesTest, NothingAVisitMakesIsWritableByOthersWhateverTheUmask) {
+  const std::string bridge = casino + "/pelvan";
+  std::filesystem::rename(bridge, casino + "/pelvan.real");
+  WriteFileBytes(bridge, "#!/bin/sh\n[ \"$1\" = Write ] && exit 1\nexec \"$0.real\" \"$@\"\n");
+  ASSERT_EQ(chmod(bridge.c_str(), 0755), 0);
   std::vector<std::string> before;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(host))
     before.push_back(entry.path().string());
@@ -63,6 +68,7 @@ TEST_F(VisitFilesTest, NothingAVisitMakesIsWritableByOthersWhateverTheUmask) {
   }
   ASSERT_FALSE(r.timedOut) << r.out << r.err;
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(PathExists(casino + "/settle.2")) << r.err;
   int made = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(host)) {
     const std::string path = entry.path().string();
@@ -70,7 +76,8 @@ TEST_F(VisitFilesTest, NothingAVisitMakesIsWritableByOthersWhateverTheUmask) {
     ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
     if (std::find(before.begin(), before.end(), path) == before.end()) ++made;
     EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << path << " is writable by others";
-    if (SameIgnoringCase(entry.path().extension().string(), ".lck")) {
+    if (SameIgnoringCase(entry.path().extension().string(), ".lck") ||
+        entry.path().filename() == "settle.2") {
       EXPECT_EQ(st.st_mode & 07, 0u) << path << " is open to others";
     }
   }
@@ -89,12 +96,15 @@ TEST_F(VisitFilesTest, ALinkInTheWayIsRefusedNeverWrittenThrough) {
     std::string place;  // in the host's folder
     bool targetExists;
     const std::vector<CallerStep>& caller;
+    bool refused;  // the link stays and the visit says why; else it is taken away
   } cases[] = {
-      {"ewcasino/INFO.1", false, refused},                // the batch file's copy of the drop file
-      {"ewcasino/ewcasino.log", false, kBanksAndLeaves},  // the visit log
-      {"ewcasino/ewcasino.log", true, kBanksAndLeaves},
-      {"ewcasino/casino.ply", false, refused},  // the casino's records
-      {"ewcasino/settle.2", false, refused},    // the settlement journal of the caller's record
+      {"ewcasino/INFO.1", false, refused, true},  // the batch file's copy of the drop file
+      {"ewcasino/ewcasino.log", false, kBanksAndLeaves, true},  // the visit log
+      {"ewcasino/ewcasino.log", true, kBanksAndLeaves, true},
+      {"ewcasino/casino.ply", false, refused, true},  // the casino's records
+      {"ewcasino/settle.2", false, kBanksAndLeaves,
+       false},  // the settlement journal of the caller's record
+      {"ewcasino/settle.2", true, kBanksAndLeaves, false},  // never read as one
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.place + (c.targetExists ? " to a file" : " dangling"));
@@ -115,9 +125,11 @@ TEST_F(VisitFilesTest, ALinkInTheWayIsRefusedNeverWrittenThrough) {
     } else {
       EXPECT_FALSE(PathExists(target));
     }
-    EXPECT_TRUE(std::filesystem::is_symlink(place));
-    EXPECT_NE(r.err.find("a symbolic link is in its place; not followed"), std::string::npos)
-        << r.err;
+    if (c.refused) {
+      EXPECT_TRUE(std::filesystem::is_symlink(place));
+      EXPECT_NE(r.err.find("a symbolic link is in its place; not followed"), std::string::npos)
+          << r.err;
+    }
   }
 }
 

@@ -503,6 +503,7 @@ class KillStorm : public ::testing::Test {
   // What one finished visit must show on its own.
   void CheckVisit(const VisitRun& run, bool faulted, const std::string& what) {
     if (run.hung) Finding(what + ": still running after " + IntText(kVisitDeadlineMs) + " ms");
+    if (run.orphanRan) Finding(what + ": the child ran its program after its parent died");
     // A fault may strike the finishing of an earlier visit's settlement:
     // that visit is refused, and the next one finishes it.
     for (const char* refusal : kRefusals) {

@@ -216,7 +216,6 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
   std::optional<Clock::time_point> faultAt, termAt, hangUpAt;
   bool faultFired = fault.fault == Fault::kNone || gated;
   std::string gateText;
-  bool answering = true;
 
   auto note = [&](const std::string& text) {
     run.faultNote += (run.faultNote.empty() ? "" : "; ") + text + " at " +
@@ -252,10 +251,9 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
         KillProgram(victims.front(), VictimOf(fault.fault));
         run.faultDelivered = true;
         note(FaultName(fault.fault));
-        // The casino goes on without its launcher while the host takes the
-        // line back: keys meant for one would reach the other (a lottery
-        // number's 1 picks the casino again from the host's list).
-        if (fault.fault == Fault::kKillLauncher) answering = false;
+        // The caller goes on answering whatever the line shows: a casino
+        // that outlived its launcher would take keys meant for the host, and
+        // the hands it played would be ones nobody saw.
         break;
       }
     }
@@ -297,7 +295,7 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
     }
     if (program.in >= 0 && written == keys.size()) {
       if (caller.leftTheHost()) CloseFd(program.in);
-      if (answering && now - lastOutput >= kStall) {
+      if (now - lastOutput >= kStall) {
         run.stalled = true;
         CloseFd(program.in);
       }
@@ -342,11 +340,25 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
       if (got > 0) gateText.append(buffer, static_cast<size_t>(got));
       if (gateText.find('\n') != std::string::npos) {
         // The child waits at the gate: its parent goes, then it goes on.
-        const pid_t parent = static_cast<pid_t>(std::stol(gateText));
+        std::istringstream ids(gateText);
+        pid_t parent = 0, child = 0;
+        ids >> parent >> child;
         kill(parent, SIGKILL);
         while (!HasEnded(parent)) std::this_thread::sleep_for(microseconds(100));
         gate->Open();
         CloseFd(gate->started());
+        // The child ends without its program, or runs it: its name then
+        // becomes the program's.
+        const Clock::time_point giveUp = Clock::now() + milliseconds(5000);
+        while (!HasEnded(child) && Clock::now() < giveUp) {
+          std::string comm = ProcFile(child, "comm");
+          if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+          if (comm == fault.program) {
+            run.orphanRan = true;
+            break;
+          }
+          std::this_thread::sleep_for(microseconds(100));
+        }
         run.faultDelivered = true;
         note("SIGKILL of " + fault.program + "'s parent at its start");
         hangUpAt = Clock::now() + milliseconds(fault.hangUpAfterMs);
@@ -372,7 +384,7 @@ VisitRun RunStormVisit(const std::string& hostDir, int node, int player, StormCa
     }
     // The caller answers once its last keys have gone; once the line is
     // closed there is nobody left to answer.
-    if (answering && program.in >= 0 && written == keys.size() && !pending.empty()) {
+    if (program.in >= 0 && written == keys.size() && !pending.empty()) {
       if (std::optional<StormCaller::Answer> answer = caller.AnswerScreen(pending)) {
         if (answer->prompt == Prompt::kFloor && !reachedFloor) {
           reachedFloor = true;

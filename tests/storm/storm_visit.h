@@ -47,6 +47,7 @@ struct VisitRun {
   std::string errors;           // the programs' standard error
   int exitStatus = -1;          // the host's
   bool faultDelivered = false;  // the planned fault reached a running program
+  bool orphanRan = false;       // kKillParentAtStart: the child ran its program all the same
   std::string faultNote;        // what was done, for the report
   bool stalled = false;         // the caller found no prompt to answer and nothing came
   bool hung = false;            // the visit's programs were still running at the deadline

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,12 @@ StartedProgram StartProgram(const std::string& program, const std::vector<std::s
 
 std::string BinDir() {
   return EWC_BIN_DIR;
+}
+
+std::string SanitizerOptionsUnderPtrace() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options ? std::string(options) + ":" : "") +
+         "detect_leaks=0";
 }
 
 ProgramResult InstallWithQuillby(const std::string& hostDir) {

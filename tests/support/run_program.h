@@ -76,6 +76,11 @@ ProgramResult RunWithCaller(const std::string& program, const std::vector<std::s
 // The folder holding the built programs (build/bin).
 std::string BinDir();
 
+// strace's -E setting for the programs it traces: a sanitizer build's
+// options kept, its leak check off, since LeakSanitizer cannot run under
+// ptrace.
+std::string SanitizerOptionsUnderPtrace();
+
 // Installs the casino into the host game in `hostDir` with quillby from the
 // installation package (build/package), as a sysop does; quillby's screen is
 // in `out` ("Installation Complete!" when every file went into place).
