@@ -271,9 +271,8 @@ int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node,
   const HostSettings settings = ReadHostSettings(options.hostDir);
   std::optional<AddOnEntry> module = CasinoEntry(options.hostDir);
   if (!module) {
-    LogHostError(
-        options.hostDir,
-        std::string("the casino is not installed: 3rdparty.dat has no \"") + kAddOnListCall + "\"");
+    LogHostError(options.hostDir, std::string("the casino is not installed: ") + kAddOnListFile +
+                                      " has no \"" + kAddOnListCall + "\"");
     TellCaller(line, clock, "\r\nThe casino is closed.\r\n");
     return ExitStatusOf(SessionEnd::kError);
   }
