@@ -36,11 +36,12 @@ std::string LocalTimeText(time_t when) {
 // The day a view ends with: --today's date, else today's by this machine's
 // clock. The option, left out of --help, lets a view be made again for a
 // day gone by, and the tests give the day their log was written for.
-std::string ReportDay(const CommandWords& words) {
+std::string ReportDay(const std::string& command, const CommandWords& words) {
   if (!words.options.count("--today")) return Today(SystemClock());
   const std::string& text = words.options.at("--today");
   if (!IsDate(text))
-    throw Failure{std::nullopt, "--today " + text + ": the day is a date written YYYY-MM-DD"};
+    throw Failure{std::nullopt,
+                  command + " --today " + text + ": the day is a date written YYYY-MM-DD"};
   return text;
 }
 
@@ -100,7 +101,7 @@ int ReportCommand(const std::vector<std::string>& args) {
       throw Failure{std::nullopt,
                     "report --days " + text + ": the number of days is a whole number from 1 up"};
   }
-  const std::string last = ReportDay(words);
+  const std::string last = ReportDay(args[0], words);
   RequireInstalled(hostDir);
   const std::string first = DateBefore(last, days - 1);
   std::map<std::string, DayFigures> perDay;
@@ -260,7 +261,7 @@ int BulletinCommand(const std::vector<std::string>& args) {
     throw Failure{std::nullopt, file + ": the bulletin's plain twin takes the name " + file +
                                     ": give the bulletin another extension (.ans)"};
   BulletinFigures figures;
-  figures.today = ReportDay(words);
+  figures.today = ReportDay(args[0], words);
   RequireInstalled(hostDir);
   Biggest wins(kWins, true);
   try {

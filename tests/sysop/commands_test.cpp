@@ -228,13 +228,13 @@ TEST(QuillbyReport, RefusesWhatItCannotReport) {
            "it with quillby install " +
            f.root.path() + "\n"},
       {{"report", f.host, "--today", "2026-02-29"},
-       "quillby: --today 2026-02-29: the day is a date written YYYY-MM-DD\n"},
+       "quillby: report --today 2026-02-29: the day is a date written YYYY-MM-DD\n"},
       {{"report", f.host, "--today", "14.03.2026"},
-       "quillby: --today 14.03.2026: the day is a date written YYYY-MM-DD\n"},
+       "quillby: report --today 14.03.2026: the day is a date written YYYY-MM-DD\n"},
       {{"report", f.host, "--today", "2026-3-14"},
-       "quillby: --today 2026-3-14: the day is a date written YYYY-MM-DD\n"},
+       "quillby: report --today 2026-3-14: the day is a date written YYYY-MM-DD\n"},
       {{"report", f.host, "--today", "+026-03-14"},
-       "quillby: --today +026-03-14: the day is a date written YYYY-MM-DD\n"},
+       "quillby: report --today +026-03-14: the day is a date written YYYY-MM-DD\n"},
   };
   for (const Case& c : cases) {
     ProgramResult r = f.Quillby(c.args);
@@ -485,6 +485,8 @@ TEST(QuillbyCommands, RefusalsSayWhatWhyAndWhatToDo) {
       {{"bulletin", f.host, f.root / "b.asc"},
        "quillby: " + f.root / "b.asc" + ": the bulletin's plain twin takes the name " +
            f.root / "b.asc" + ": give the bulletin another extension (.ans)\n"},
+      {{"bulletin", f.host, f.root / "b.ans", "--today", "2026-13-01"},
+       "quillby: bulletin --today 2026-13-01: the day is a date written YYYY-MM-DD\n"},
   };
   for (const Case& c : cases) {
     ProgramResult r = f.Quillby(c.args);
