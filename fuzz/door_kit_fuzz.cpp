@@ -16,6 +16,7 @@
 #include "kit/door_kit.h"
 #include "platform/clock.h"
 #include "terminal/line_options.h"
+#include "terminal/telnet.h"
 
 namespace {
 
@@ -89,6 +90,19 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+// The data bytes of what the door sent: on a telnet line its commands (a
+// refusal names the option by a byte, 27 among them) are no text.
+std::string SentText(const std::string& sent, bool telnet) {
+  if (!telnet) return sent;
+  std::string answers;
+  TelnetCodec reader(answers);
+  std::string text;
+  unsigned char data = 0;
+  for (char c : sent)
+    if (reader.Receive(static_cast<unsigned char>(c), data)) text += static_cast<char>(data);
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -154,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A plain caller gets no escape sequence, whatever the file and the texts
   // hold (a UTF-8 caller gets what the local screen shows).
   if (options.graphicsMode == "0" && !options.line.utf8)
-    FUZZ_CHECK(line->output().find('\x1b') == std::string::npos);
+    FUZZ_CHECK(SentText(line->output(), options.line.telnet).find('\x1b') == std::string::npos);
 
   // Prompts, fields and the file for each operation, a few bytes per key
   // (an echo, an erase, a telnet answer), each shown as UTF-8 at worst.
