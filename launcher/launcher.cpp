@@ -373,6 +373,9 @@ SettleResult Conclude(const LauncherState& state, SettlementJournal& journal, bo
                       SessionEnd ended, const Clock& clock, bool resumed) {
   if (finished) {
     LogOnce(journal, SettledEntry(journal, ended, clock), resumed);
+    // The removal is synced too: a finished journal brought back by a power
+    // cut would be resumed without harm to the gold, but its fold would
+    // write the record over whatever a next visit had made durable since.
     try {
       RemoveJournal(state.recordNumber);
     } catch (const FileError& error) {
