@@ -252,19 +252,30 @@ enum class Begun { kUnsaved, kSettling, kFailed };
 
 // The end of the casino's run for an open journal: a record the casino never
 // saved is to be put back and nothing is owed (PutBackUnsaved); else its
-// last save, on the disk first, is what is settled, and the journal names
+// last save, carried by the settling copy, is what is settled, and the journal names
 // the gold's send before it goes.
 Begun BeginSettlement(const LauncherState& state, SettlementJournal& journal) {
   try {
     CasinoPlayerFile players(kCasinoPlayerFileOfLauncher);
     const CasinoPlayer record = players.Read(state.recordNumber);
     if (record == journal.left) return Begun::kUnsaved;
-    SyncFile(kCasinoPlayerFileOfLauncher);
+    // CASINO.PLY is not synced here: the settling copy carries the save
+    // whole, and from it on nothing reads the record from the file (the
+    // fold writes it anew from `saved`). Until that copy is on the disk the
+    // journal is open, and the record on the disk is `left` or one of the
+    // casino's saves, as at any moment of the casino's run.
     journal.stage = SettlementJournal::Stage::kSettling;
     journal.saved = record;
     journal.sending = SendFromNow(state, journal);
     journal.newsOffset = FileSize(NewsLogPath(state));
-    WriteJournal(state.recordNumber, journal);
+    try {
+      WriteJournal(state.recordNumber, journal);
+    } catch (const FileError&) {
+      // The journal stays open, so the save it is settled from later must
+      // outlast a power cut in CASINO.PLY itself.
+      SyncFile(kCasinoPlayerFileOfLauncher);
+      throw;
+    }
     return Begun::kSettling;
   } catch (const FileError& error) {
     Report(std::string(error.what()) + "; the visit is settled on a later visit");
@@ -362,6 +373,9 @@ SettleResult Conclude(const LauncherState& state, SettlementJournal& journal, bo
                       SessionEnd ended, const Clock& clock, bool resumed) {
   if (finished) {
     LogOnce(journal, SettledEntry(journal, ended, clock), resumed);
+    // The removal is synced too: a finished journal brought back by a power
+    // cut would be resumed without harm to the gold, but its fold would
+    // write the record over whatever a next visit had made durable since.
     try {
       RemoveJournal(state.recordNumber);
     } catch (const FileError& error) {

@@ -5,8 +5,9 @@
 // step is written ahead and waited for (platform/durable_file.h). A copy of
 // the journal is on the disk before the step it allows; a record file, the
 // news and the log are on the disk before the journal says they are
-// written, or goes away; the directory is synced after the journal is
-// created or removed. After a power cut at any moment the next visit finds
+// written, or goes away, unless a copy carries it whole (the settling copy
+// holds the casino's last save); the directory is synced after the journal
+// is created or removed. After a power cut at any moment the next visit finds
 // the visit not settled (and settles it once) or settled (and leaves it).
 //
 // Invariants:
@@ -17,7 +18,8 @@
 //   for the casino before it. When the casino has ended the record either
 //   still equals `left` (the casino never saved: `before` is put back and
 //   nothing is settled) or holds the casino's last save, which becomes
-//   `saved` in the "settling" stage once CASINO.PLY is on the disk.
+//   `saved` in the "settling" stage; from that copy on, `saved` is taken
+//   from the journal only, so CASINO.PLY need not be on the disk first.
 // - The visit's change is `saved`'s goldInHand and goldInBank less the
 //   `host` figures of before the visit. The gold goes back by difference:
 //   the host record is read as it is now and the bridge writes it plus the
