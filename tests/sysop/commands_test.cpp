@@ -80,7 +80,7 @@ TEST(QuillbyWho, ShowsTheCharactersInTheCasinoOnTwoNodes) {
   EXPECT_TRUE(
       std::regex_match(r.out, std::regex("node 1  Sir Roderick  " + since +
                                          "  gold 1500 in hand, 3000 in the bank\n"
-                                         "node 2  `@Morgana`2 the  " +
+                                         "node 2  Morgana the Red  " +
                                          since + "  gold 25000 in hand, 120000 in the bank\n")))
       << r.out;
 
