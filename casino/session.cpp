@@ -110,7 +110,8 @@ void StartUp(CasinoVisit& visit) {
 
   if (!FileExists(kCasinoConfigFile)) {
     kit.DoorPrintLine("Error config.dat not found ! run install.exe .");
-    std::fprintf(stderr, "vexmoor: config.dat not found in %s\n", WorkingDirectory().c_str());
+    std::fprintf(stderr, "vexmoor: %s not found in %s\n", kCasinoConfigFile,
+                 WorkingDirectory().c_str());
     kit.DoorWait(Ticks(30));
     kit.DoorExit();
   }

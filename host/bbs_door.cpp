@@ -14,7 +14,6 @@
 #include <memory>
 #include <variant>
 
-#include "command/command.h"
 #include "door/bbs_drop_file.h"
 #include "host/characters.h"
 #include "host/host_game.h"
@@ -203,15 +202,10 @@ std::optional<SessionEnd> RunModule(BbsVisit& visit, const AddOnEntry& module,
   game.minutesLeft = static_cast<int>(MinutesUntil(visit.clock, visit.timeUpAtMs));
   WriteTextLines(JoinPath(game.hostDir, InfoFileName(game)), InfoFileLines(game, ReadPlayer(game)));
   newsBefore = NewsLogSize(game);
+  EnterHostDirectory(game);
   visit.line.Suspend();
-  int status = 0;
-  {
-    ChainErrors errors(game.hostDir);
-    status = RunCommand(EntryCommand(module, game.nodeNumber));
-  }
+  const int status = RunAddOnEntry(game, module);
   visit.line.Resume();
-  // The batch file changes directory as it goes; the host lives in its own.
-  if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
   if (std::optional<SessionEnd> gone = GoneAfterModule(status)) return gone;
   visit.minutesLine = InfoMinutesLine(game);
   if (visit.minutesLine) {
@@ -293,9 +287,8 @@ int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node,
   const HostSettings settings = ReadHostSettings(options.hostDir);
   std::optional<AddOnEntry> module = CasinoEntry(options.hostDir);
   if (!module) {
-    LogHostError(
-        options.hostDir,
-        std::string("the casino is not installed: 3rdparty.dat has no \"") + kAddOnListCall + "\"");
+    LogHostError(options.hostDir, std::string("the casino is not installed: ") + kAddOnListFile +
+                                      " has no \"" + kAddOnListCall + "\"");
     TellCaller(line, clock, "\r\nThe casino is closed.\r\n");
     return ExitStatusOf(SessionEnd::kError);
   }
@@ -330,8 +323,6 @@ int PlayVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) 
   HostLine line(*stream, clock, LineOptionsFromEnvironment(),
                 caller.graphics != TerminalMode::kPlain);
   try {
-    if (chdir(options.hostDir.c_str()) != 0)
-      throw FileError("change directory", options.hostDir, errno);
     return PlayOnLine(options, caller, node, line, clock);
   } catch (const FileError& error) {
     LogHostError(options.hostDir, error.what());

@@ -276,8 +276,6 @@ std::string FailureLine(const std::string& peer, const std::string& what) {
 
 int PlayCall(const FrontDoorOptions& options, const std::string& peer) {
   Clock& clock = SystemClock();
-  if (chdir(options.hostDir.c_str()) != 0)
-    throw FileError("change directory", options.hostDir, errno);
   NodeTaking node = TakeFreeNode(options.hostDir, options.nodes);
   if (!node.hold) {
     WriteAll(STDOUT_FILENO,

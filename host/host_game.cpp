@@ -212,6 +212,15 @@ std::string EntryCommand(const AddOnEntry& entry, int nodeNumber) {
   return command;
 }
 
+void EnterHostDirectory(const HostGame& game) {
+  if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
+}
+
+int RunAddOnEntry(const HostGame& game, const AddOnEntry& entry) {
+  ChainErrors errors(game.hostDir);
+  return RunCommand(EntryCommand(entry, game.nodeNumber));
+}
+
 std::string HostColourText(const std::string& text) {
   std::string shown;
   size_t start = 0;
@@ -252,15 +261,10 @@ int PlayHostGame(const HostGame& game) {
     screen.Line(std::string(1, key));
     screen.Flush();
     uint64_t newsBefore = NewsLogSize(game);
+    EnterHostDirectory(game);
     keyboard.raw().Suspend();
-    int status = 0;
-    {
-      ChainErrors errors(game.hostDir);
-      status = RunCommand(EntryCommand(entries[choice - 1], game.nodeNumber));
-    }
+    const int status = RunAddOnEntry(game, entries[choice - 1]);
     keyboard.raw().Resume();
-    // The batch file changes directory as it goes; the host lives in its own.
-    if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
     // A caller who has gone is shown nothing more.
     if (CallerGone(SessionEndOf(status))) return status;
     screen.Print(ReturnText(game, InfoMinutesLine(game), newsBefore));

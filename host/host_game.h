@@ -49,6 +49,16 @@ std::vector<AddOnEntry> ReadAddOnList(const std::string& hostDir);
 // The entry's command with the node number in place of "*".
 std::string EntryCommand(const AddOnEntry& entry, int nodeNumber);
 
+// The list's batch files are run in the host directory, where they stand,
+// and change out of it and back: the one thing of the host that needs a
+// working directory. The host enters it just before every entry it runs
+// (throws FileError when it cannot); everything else is found by the host
+// directory's path.
+void EnterHostDirectory(const HostGame& game);
+// Runs the entry's command for the game's node, its errors into the host's
+// log; its status.
+int RunAddOnEntry(const HostGame& game, const AddOnEntry& entry);
+
 // The list of modules, then the choice to leave (`leaveText`) and the prompt.
 std::string AddOnListText(const std::vector<AddOnEntry>& entries, const std::string& leaveText);
 

@@ -14,7 +14,6 @@
 //       console, any other port the caller's line on the standard streams.
 #include <limits.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -142,7 +141,6 @@ int main(int argc, char** argv) {
         return Usage();
       }
     }
-    if (chdir(game.hostDir.c_str()) != 0) throw FileError("change directory", game.hostDir, errno);
     return PlayHostGame(game);
   } catch (const FileError& error) {
     if (hostDir.empty()) {

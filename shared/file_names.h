@@ -27,3 +27,7 @@ inline constexpr char kAddOnListFile[] = "3rdparty.dat";
 // The add-on list's line that starts the casino, as installation writes it.
 inline constexpr char kAddOnListCall[] = "call ewcasino.bat info.*";
 inline constexpr char kBatchFile[] = "ewcasino.bat";
+// The casino directory installation makes in it, and the list as a removal
+// left it.
+inline constexpr char kCasinoDirName[] = "ewcasino";
+inline constexpr char kRemovedListFile[] = "uinstll.dat";

@@ -131,16 +131,16 @@ bool UserMay(const UserIds& user, const std::string& path, int mode) {
 }
 
 void CheckHostFiles(const std::string& hostDir, Findings& findings) {
-  const std::string players = ResolvePath(JoinPath(hostDir, "player.dat"));
+  const std::string players = ResolvePath(JoinPath(hostDir, kHostPlayerFile));
   struct stat st;
   if (stat(players.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    findings.Add(hostDir + " holds no player.dat: is it the Wyrmhold directory?");
+    findings.Add(NotTheHostDirectory(hostDir));
   } else if (st.st_size == 0 || st.st_size % host_player_layout::kSize != 0) {
     findings.Add(players + " is " + IntText(st.st_size) + " bytes, not whole records of " +
                  IntText(static_cast<int>(host_player_layout::kSize)) +
                  ": restore it from the host game's backup");
   }
-  const std::string list = ResolvePath(JoinPath(hostDir, "3rdparty.dat"));
+  const std::string list = ResolvePath(JoinPath(hostDir, kAddOnListFile));
   int entries = 0;
   try {
     const std::vector<std::string> lines = ReadTextLines(list);
@@ -155,7 +155,7 @@ void CheckHostFiles(const std::string& hostDir, Findings& findings) {
 }
 
 void CheckBatchFile(const CasinoConfig& config, Findings& findings) {
-  const std::string path = ResolvePath(JoinPath(config.hostDir, "ewcasino.bat"));
+  const std::string path = ResolvePath(JoinPath(config.hostDir, kBatchFile));
   const std::vector<std::string> expected = BatchFileLines(config);
   try {
     if (ReadTextLines(path) != expected)
@@ -194,7 +194,7 @@ void CheckPrograms(const std::string& hostDir, const std::string& casinoDir, Fin
 
 // The options file against the editor's ranges, and its table's return.
 std::string CheckOptions(const std::string& casinoDir, Findings& findings) {
-  const std::string path = ResolvePath(JoinPath(casinoDir, "ewcasino.cfg"));
+  const std::string path = ResolvePath(JoinPath(casinoDir, kGameOptionsFile));
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     findings.Add(path + " is missing: run quillby in " + casinoDir +
@@ -248,19 +248,20 @@ void CheckUser(const std::string& userName, const CasinoConfig& config, Findings
   std::vector<Need> needs = {
       {host, R_OK | W_OK | X_OK, "read, write and enter"},
       {casino, R_OK | W_OK | X_OK, "read, write and enter"},
-      {JoinPath(host, "player.dat"), R_OK | W_OK, "read and write"},
-      {JoinPath(host, "ewcasino.bat"), R_OK, "read"},
-      {JoinPath(casino, "config.dat"), R_OK, "read"},
-      {JoinPath(casino, "ewcasino.cfg"), R_OK, "read"},
-      {JoinPath(casino, "embrcas.ans"), R_OK, "read"},
+      {JoinPath(host, kHostPlayerFile), R_OK | W_OK, "read and write"},
+      {JoinPath(host, kBatchFile), R_OK, "read"},
+      {JoinPath(casino, kCasinoConfigFile), R_OK, "read"},
+      {JoinPath(casino, kGameOptionsFile), R_OK, "read"},
+      {JoinPath(casino, kEntranceArtFile), R_OK, "read"},
   };
   for (const char* program : {"vexmoor", "tarnlip", "pelvan"})
     needs.push_back({JoinPath(casino, program), R_OK | X_OK, "run"});
   needs.push_back({JoinPath(host, "zendel"), R_OK | X_OK, "run"});
   // The files the visits share, once they are there.
-  for (const char* shared : {"CASINO.PLY", "ewcasino.log", "lognow.txt"}) {
-    const std::string path =
-        ResolvePath(JoinPath(std::string(shared) == "lognow.txt" ? host : casino, shared));
+  for (const std::string& shared :
+       {JoinPath(casino, kCasinoPlayerFile), JoinPath(casino, kVisitLogFile),
+        JoinPath(host, kNewsLogFile)}) {
+    const std::string path = ResolvePath(shared);
     if (access(path.c_str(), F_OK) == 0) needs.push_back({path, R_OK | W_OK, "read and write"});
   }
   for (const Need& need : needs) {
@@ -277,7 +278,7 @@ std::string OwedText(const std::optional<SettlementJournal>& journal) {
   if (!journal) return "its journal reads again (it does not read now)";
   if (journal->stage == SettlementJournal::Stage::kOpen)
     return "the visit that ended without its settlement is put back";
-  if (!journal->goldBack) return "its gold is back in player.dat";
+  if (!journal->goldBack) return std::string("its gold is back in ") + kHostPlayerFile;
   return "its day total and news are posted";
 }
 
@@ -316,8 +317,9 @@ void CheckFolderEntries(const std::string& dir, bool casino, Findings& findings)
     if (name == "." || name == "..") continue;
     const std::string path = JoinPath(dir, name);
     if (lstat(path.c_str(), &st) != 0) continue;
-    const std::string lower = UpperText(name);
-    const bool perNode = casino && (lower.starts_with("TEMP.") || lower.starts_with("WYRMTMP."));
+    const std::string upper = UpperText(name);
+    const bool perNode = casino && (upper.starts_with(UpperText(kExchangeFilePrefix)) ||
+                                    upper.starts_with(UpperText(kDropFileCopyPrefix)));
     if (name.ends_with(".quillby-new")) {
       findings.Add(path + " is left from a stopped installation: remove it");
     } else if (perNode && !S_ISREG(st.st_mode)) {
@@ -339,16 +341,13 @@ int CheckCommand(const std::vector<std::string>& args) {
   const std::string casinoDir = CasinoDirOf(hostDir);
   std::string tableReturn;
   if (!CasinoInstalled(hostDir)) {
-    findings.Add(hostDir +
-                 " holds no installed casino (ewcasino/config.dat): install it with "
-                 "quillby install " +
-                 hostDir);
+    findings.Add(NoInstalledCasino(hostDir));
   } else {
     CasinoConfig config;
     try {
-      config = ReadCasinoConfig(ResolvePath(JoinPath(casinoDir, "config.dat")));
+      config = ReadCasinoConfig(ResolvePath(JoinPath(casinoDir, kCasinoConfigFile)));
       if (config.hostDir != hostDir || config.casinoDir != casinoDir)
-        findings.Add(JoinPath(casinoDir, "config.dat") + " names " + config.hostDir + " and " +
+        findings.Add(JoinPath(casinoDir, kCasinoConfigFile) + " names " + config.hostDir + " and " +
                      config.casinoDir + ", not " + hostDir + " and " + casinoDir +
                      ": run quillby install " + hostDir);
     } catch (const FileError& error) {

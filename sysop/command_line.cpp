@@ -65,9 +65,5 @@ void RequireDirectory(const std::string& dir) {
 
 void RequireInstalled(const std::string& hostDir) {
   RequireDirectory(hostDir);
-  if (!CasinoInstalled(hostDir))
-    throw Failure{std::nullopt, hostDir +
-                                    " holds no installed casino (ewcasino/config.dat): install it "
-                                    "with quillby install " +
-                                    hostDir};
+  if (!CasinoInstalled(hostDir)) throw Failure{std::nullopt, NoInstalledCasino(hostDir)};
 }

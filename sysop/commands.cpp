@@ -54,7 +54,7 @@ int InstallEnd(const InstallResult& result, const std::string& hostDir, const st
 int InstallCommand(const std::vector<std::string>& args, const std::string& programDir) {
   const CommandWords words = ParseWords(args, 1, {"--sysop", "--bbs"}, {});
   InstallRequest request;
-  request.packagePlaces = PackagePlaces(programDir);
+  request.packagePlaces = PackagePlaces("", programDir);
   const std::string hostDir = HostDirectory(words.positional[0]);
   // The names: given, else as installed, else the package's form.
   std::string configPath = JoinPath(CasinoDirOf(hostDir), kCasinoConfigFile);
@@ -75,7 +75,7 @@ int InstallCommand(const std::vector<std::string>& args, const std::string& prog
       throw Failure{FileCondition::Other, FailureLine(error)};
     }
   } else if (!words.options.count("--sysop") || !words.options.count("--bbs")) {
-    throw Failure{FileCondition::Other, "config.dat not found in " +
+    throw Failure{FileCondition::Other, std::string(kCasinoConfigFile) + " not found in " +
                                             LookedIn(request.packagePlaces) +
                                             ": give --sysop and --bbs, or run quillby where the "
                                             "installation package is"};
@@ -94,13 +94,14 @@ int UpgradeCommand(const std::vector<std::string>& args, const std::string& prog
   const std::string hostDir = HostDirectory(words.positional[0]);
   RequireInstalled(hostDir);
   InstallRequest request;
-  request.packagePlaces = PackagePlaces(programDir);
+  request.packagePlaces = PackagePlaces("", programDir);
   request.config.hostDir = hostDir;
   request.upgrade = true;
   const InstallResult result = InstallCasino(request, CommandOutput());
   return InstallEnd(result, hostDir,
-                    "Upgrade complete: config.dat, ewcasino.cfg, CASINO.PLY, the journals and "
-                    "the log are kept.");
+                    std::string("Upgrade complete: ") + kCasinoConfigFile + ", " +
+                        kGameOptionsFile + ", " + kCasinoPlayerFile +
+                        ", the journals and the log are kept.");
 }
 
 // Why a purge must wait: the first open visit, named; empty when none is open.
@@ -109,7 +110,8 @@ std::string OpenVisitText(const std::string& casinoDir) {
   if (stat(casinoDir.c_str(), &st) != 0) return "";
   for (const OpenVisit& visit : OpenVisits(casinoDir)) {
     if (!visit.journalFile.empty()) return BaseName(visit.journalFile) + " is still open";
-    return "record " + IntText(visit.recordNumber) + " of CASINO.PLY is locked by a visit";
+    return "record " + IntText(visit.recordNumber) + " of " + kCasinoPlayerFile +
+           " is locked by a visit";
   }
   return "";
 }
@@ -143,8 +145,9 @@ int RemoveCommand(const std::vector<std::string>& args) {
     Say(list + " is missing: there is no list entry to remove.");
   } else {
     try {
-      Say(RemoveListEntry(hostDir) ? "Removed the casino from 3rdparty.dat."
-                                   : "3rdparty.dat does not list the casino: nothing to remove.");
+      Say(RemoveListEntry(hostDir)
+              ? RemovedListEntryText()
+              : std::string(kAddOnListFile) + " does not list the casino: nothing to remove.");
     } catch (const FileError& error) {
       throw Failure{FileCondition::Other, FailureLine(error)};
     }
@@ -152,7 +155,7 @@ int RemoveCommand(const std::vector<std::string>& args) {
   if (!purge) return 0;
   struct stat st;
   if (lstat(casinoDir.c_str(), &st) == 0) RemovePath(casinoDir, casinoDir + " and all it held");
-  for (const char* name : {kBatchFile, "zendel", "zendel.com", "uinstll.dat"}) {
+  for (const char* name : {kBatchFile, "zendel", "zendel.com", kRemovedListFile}) {
     const std::string path = ResolvePath(JoinPath(hostDir, name));
     if (lstat(path.c_str(), &st) == 0) RemovePath(path, path);
   }

@@ -118,7 +118,7 @@ void ConfigForm(Utility& utility, std::string_view item4) {
 }
 
 void ConfigurationEditor(Utility& utility) {
-  ReadConfig(utility, kCasinoConfigFile);
+  ReadConfig(utility, JoinPath(utility.workDir, kCasinoConfigFile));
   const char kSubtitle[] = " - Modify Config files ";
   UtilityHeader(utility.console, kSubtitle);
   for (;;) {
@@ -139,7 +139,7 @@ void ConfigurationEditor(Utility& utility) {
 
 void GameOptionEditor(Utility& utility) {
   Console& console = utility.console;
-  RecordFile file(kGameOptionsFile, game_options_layout::kSize);
+  RecordFile file(JoinPath(utility.workDir, kGameOptionsFile), game_options_layout::kSize);
   GameOptions options = ReadGameOptions(file);
   for (;;) {
     DrawOptionForm(console, options);

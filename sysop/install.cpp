@@ -30,6 +30,16 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// 0 when `path` is a directory this process may enter, else the system's
+// reason (as changing into it would give).
+int EnterableDirectoryError(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  if (access(path.c_str(), X_OK) != 0) return errno;
+  return 0;
+}
+
 // True when both paths name one directory.
 bool SameDirectory(const std::string& a, const std::string& b) {
   struct stat sa, sb;
@@ -201,6 +211,8 @@ void AddListEntry(const std::string& hostDir, const InstallOutput& output) {
 
 enum class FileKind { kProgram, kText, kOptions };
 
+const char kReadmeFile[] = "readme.txt";  // left as it is by an upgrade
+
 // A package file, the folder it goes to and what it is.
 struct PackageCopy {
   const char* file;
@@ -213,7 +225,7 @@ std::vector<PackageCopy> PackageCopies(const CasinoConfig& config) {
   const std::string& casino = config.casinoDir;
   return {
       {"vexmoor.exe", casino, FileKind::kProgram},
-      {"readme.txt", casino, FileKind::kText},
+      {kReadmeFile, casino, FileKind::kText},
       {kEntranceArtFile, casino, FileKind::kText},
       {"zendel.com", config.hostDir, FileKind::kProgram},
       {kGameOptionsFile, casino, FileKind::kOptions},
@@ -231,7 +243,7 @@ struct stat CheckHostDirectory(const std::string& hostDir) {
     throw Failure{FileCondition::Other, FailureLine(hostDir, errno)};
   if (!S_ISDIR(st.st_mode)) throw Failure{FileCondition::Other, FailureLine(hostDir, ENOTDIR)};
   if (!IsFile(ResolvePath(JoinPath(hostDir, kHostPlayerFile))))
-    throw Failure{std::nullopt, hostDir + " holds no player.dat: is it the Wyrmhold directory?"};
+    throw Failure{std::nullopt, NotTheHostDirectory(hostDir)};
   return st;
 }
 
@@ -262,10 +274,11 @@ bool MakeCasinoDirectory(const std::string& casinoDir, const InstallOutput& outp
 
 }  // namespace
 
-std::vector<std::string> PackagePlaces(const std::string& programDir) {
-  std::vector<std::string> places{""};
+std::vector<std::string> PackagePlaces(const std::string& workDir, const std::string& programDir) {
+  std::vector<std::string> places{workDir};
   if (!programDir.empty()) {
-    if (programDir != WorkingDirectory()) places.push_back(programDir);
+    if (programDir != (workDir.empty() ? WorkingDirectory() : workDir))
+      places.push_back(programDir);
     places.push_back((std::filesystem::path(programDir) / EWC_PACKAGE_FROM_BIN).lexically_normal());
   }
   return places;
@@ -275,23 +288,37 @@ std::string LookedIn(const std::vector<std::string>& places) {
   std::string text;
   for (size_t i = 0; i < places.size(); ++i) {
     if (i > 0) text += i + 1 == places.size() ? " and " : ", ";
-    text += places[i].empty() ? "the working directory (" + WorkingDirectory() + ")" : places[i];
+    if (i == 0) {
+      text +=
+          "the working directory (" + (places[0].empty() ? WorkingDirectory() : places[0]) + ")";
+    } else {
+      text += places[i];
+    }
   }
   return text;
 }
 
 std::string CasinoDirOf(const std::string& hostDir) {
-  return JoinPath(WithoutTrailingSeparator(hostDir), "ewcasino");
+  return JoinPath(WithoutTrailingSeparator(hostDir), kCasinoDirName);
 }
 
 bool CasinoInstalled(const std::string& hostDir) {
   return IsFile(ResolvePath(JoinPath(CasinoDirOf(hostDir), kCasinoConfigFile)));
 }
 
+std::string NotTheHostDirectory(const std::string& hostDir) {
+  return hostDir + " holds no " + kHostPlayerFile + ": is it the Wyrmhold directory?";
+}
+
+std::string NoInstalledCasino(const std::string& hostDir) {
+  return hostDir + " holds no installed casino (" + kCasinoDirName + "/" + kCasinoConfigFile +
+         "): install it with quillby install " + hostDir;
+}
+
 std::vector<std::string> BatchFileLines(const CasinoConfig& config) {
   return {"@echo off",
           "copy %1 " + config.casinoDir + " >nul",
-          "copy player.dat " + config.casinoDir + " >nul",
+          "copy " + std::string(kHostPlayerFile) + " " + config.casinoDir + " >nul",
           "cd " + config.casinoDir,
           "tarnlip %1",
           "cd " + config.hostDir,
@@ -305,11 +332,11 @@ namespace {
 std::vector<PackageCopy> PlannedCopies(const InstallRequest& request, const InstallOutput& output) {
   std::vector<PackageCopy> copies;
   for (const PackageCopy& copy : PackageCopies(request.config)) {
-    const bool readme = std::string(copy.file) == "readme.txt";
+    const bool readme = std::string(copy.file) == kReadmeFile;
     if (request.upgrade && (copy.kind == FileKind::kOptions || readme)) continue;
     if (copy.kind == FileKind::kOptions &&
         IsFile(ResolvePath(JoinPath(request.config.casinoDir, copy.file)))) {
-      output.step("Keeping your game options (ewcasino.cfg).");
+      output.step(std::string("Keeping your game options (") + kGameOptionsFile + ").");
       continue;
     }
     copies.push_back(copy);
@@ -349,15 +376,15 @@ std::optional<std::pair<std::string, std::string>> CopyOne(const PackageCopy& co
 // The host list's entry, config.dat and the batch file; the paths made.
 std::vector<std::string> WriteHostFiles(const CasinoConfig& config, const InstallOutput& output) {
   std::vector<std::string> made;
-  const std::string list = ResolvePath(JoinPath(config.hostDir, "3rdparty.dat"));
+  const std::string list = ResolvePath(JoinPath(config.hostDir, kAddOnListFile));
   if (access(list.c_str(), F_OK) != 0) made.push_back(list);
   AddListEntry(config.hostDir, output);
   output.step("Creating Config.dat");
-  const std::string configDat = JoinPath(config.casinoDir, "config.dat");
+  const std::string configDat = JoinPath(config.casinoDir, kCasinoConfigFile);
   ReplaceFile(configDat, kOwnerWritableFileMode,
               [&config](const std::string& path) { WriteCasinoConfig(path, config); });
   output.step("Creating Ewcasino.bat");
-  const std::string batch = JoinPath(config.hostDir, "ewcasino.bat");
+  const std::string batch = JoinPath(config.hostDir, kBatchFile);
   ReplaceFile(batch, kOwnerWritableFileMode,
               [&config](const std::string& path) { WriteTextLines(path, BatchFileLines(config)); });
   made.push_back(ResolvePath(configDat));
@@ -373,10 +400,7 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
   config.casinoDir = CasinoDirOf(config.hostDir);
   const struct stat host = CheckHostDirectory(config.hostDir);
   if (request.upgrade && !CasinoInstalled(config.hostDir))
-    throw Failure{std::nullopt, config.hostDir +
-                                    " holds no installed casino (ewcasino/config.dat): install it "
-                                    "with quillby install " +
-                                    config.hostDir};
+    throw Failure{std::nullopt, NoInstalledCasino(config.hostDir)};
   bool madeCasinoDir = false;
   if (!request.upgrade) {
     output.step("Creating " + config.casinoDir);
@@ -419,6 +443,10 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
   return result;
 }
 
+std::string RemovedListEntryText() {
+  return std::string("Removed the casino from ") + kAddOnListFile + ".";
+}
+
 bool RemoveListEntry(const std::string& hostDir) {
   const std::string list = JoinPath(hostDir, kAddOnListFile);
   const std::vector<std::string> lines = ReadTextLines(list);
@@ -426,7 +454,7 @@ bool RemoveListEntry(const std::string& hostDir) {
   for (const std::string& line : lines)
     if (line != kAddOnListCall && line != kEntryName) kept.push_back(line);
   if (kept.size() == lines.size()) return false;
-  WriteTextLines(JoinPath(hostDir, "uinstll.dat"), kept);
+  WriteTextLines(JoinPath(hostDir, kRemovedListFile), kept);
   WriteTextLines(list, kept);
   return true;
 }
@@ -437,7 +465,7 @@ void Install(Utility& utility) {
   Console& console = utility.console;
   console.WriteLine("");
   console.WriteLine("");
-  InstallRequest request{utility.config, false, PackagePlaces(utility.programDir)};
+  InstallRequest request{utility.config, false, PackagePlaces(utility.workDir, utility.programDir)};
   InstallOutput output{[&console](const std::string& line) {
                          if (!console.AtLineStart()) console.WriteLine("");
                          console.WriteLine(line);
@@ -467,8 +495,6 @@ void Install(Utility& utility) {
     console.WriteLine("Nothing was changed in " + request.config.hostDir + ".");
     throw UtilityEnd{1};
   }
-  if (chdir(ResolvePath(utility.config.casinoDir).c_str()) != 0)
-    throw Failure{FileCondition::Other, FailureLine(utility.config.casinoDir, errno)};
   console.WriteLine("");
   console.WriteLine("Installation Complete!");
   throw UtilityEnd{0};
@@ -488,10 +514,11 @@ void StartFromInstalled(Utility& utility, const CasinoConfig& typedOver) {
 }
 
 void Installation(Utility& utility) {
-  const std::vector<std::string> places = PackagePlaces(utility.programDir);
+  const std::vector<std::string> places = PackagePlaces(utility.workDir, utility.programDir);
   const std::optional<std::string> config = PackageFile(places, kCasinoConfigFile, "");
   if (!config)
-    throw Failure{FileCondition::Other, "config.dat not found in " + LookedIn(places) +
+    throw Failure{FileCondition::Other, std::string(kCasinoConfigFile) + " not found in " +
+                                            LookedIn(places) +
                                             ": run quillby where the installation package is"};
   ReadConfig(utility, *config);
   StartFromInstalled(utility, utility.config);
@@ -526,30 +553,34 @@ void Removal(Utility& utility) {
     if (IsKey(utility.key, 'A')) return;
   }
   // Known before the question: from the wrong folder there is nothing to ask.
-  ReadConfig(utility, kCasinoConfigFile);
+  ReadConfig(utility, JoinPath(utility.workDir, kCasinoConfigFile));
   console.WriteLine("");
   console.WriteLine("This will remove the casino from your Wyrm Game.");
   console.Write("Are you sure Y/N ? ;");
   utility.key = WaitKey(console);
   if (!IsKey(utility.key, 'Y')) return;
 
-  // The host directory stays the working directory for the rest of the run.
-  const std::string hostDir = utility.config.hostDir;
-  if (chdir(ResolvePath(hostDir).c_str()) != 0)
-    throw Failure{FileCondition::Other, FailureLine(hostDir, errno)};
-  // The package beside the program stands in only for the directory the
-  // utility was started in; from the host directory an installation finds
-  // what that directory holds, which is normally no config.dat.
+  // The utility works in the host directory for the rest of the run. The
+  // package beside the program stands in only for the directory it was
+  // started in; from the host directory an installation finds what that
+  // directory holds, which is normally no config.dat.
+  const std::string& hostDir = utility.config.hostDir;
+  const std::string hostPath =
+      ResolvePath(hostDir.starts_with('/') ? hostDir : JoinPath(utility.workDir, hostDir));
+  if (const int err = EnterableDirectoryError(hostPath); err != 0)
+    throw Failure{FileCondition::Other, FailureLine(hostDir, err)};
+  utility.workDir = hostPath;
   utility.programDir.clear();
   bool removed = false;
   try {
-    removed = RemoveListEntry(WorkingDirectory());
+    removed = RemoveListEntry(utility.workDir);
   } catch (const FileError& error) {
     throw Failure{FileCondition::Other, FailureLine(error)};
   }
   console.WriteLine("");
-  console.WriteLine(removed ? "Removed the casino from 3rdparty.dat."
-                            : "3rdparty.dat does not list the casino: nothing was changed.");
+  console.WriteLine(removed ? RemovedListEntryText()
+                            : std::string(kAddOnListFile) +
+                                  " does not list the casino: nothing was changed.");
   console.Write("Press a key to go back to the menu.");
   WaitKey(console);
 }

@@ -58,19 +58,26 @@ InstallResult InstallCasino(InstallRequest& request, const InstallOutput& output
 // The seven lines of ewcasino.bat, which the host game runs for a visit.
 std::vector<std::string> BatchFileLines(const CasinoConfig& config);
 
-// The package places of a utility started from `programDir`: the working
-// directory, the program's directory and the package directory beside it.
-std::vector<std::string> PackagePlaces(const std::string& programDir);
-// The places, named for a report.
+// The package places of a utility working in `workDir` ("" for the working
+// directory) and started from `programDir`: that directory, the program's
+// directory and the package directory beside it.
+std::vector<std::string> PackagePlaces(const std::string& workDir, const std::string& programDir);
+// The places, named for a report; the first is the directory worked in.
 std::string LookedIn(const std::vector<std::string>& places);
 // The casino directory of a host directory, and whether a casino is
 // installed there (its config.dat is present).
 std::string CasinoDirOf(const std::string& hostDir);
 bool CasinoInstalled(const std::string& hostDir);
+// The lines that refuse a host directory without player.dat and one
+// without an installed casino, each with its remedy.
+std::string NotTheHostDirectory(const std::string& hostDir);
+std::string NoInstalledCasino(const std::string& hostDir);
 
 // Takes the casino's two lines out of the host list in `hostDir` through
 // uinstll.dat. True when the list held them. Throws FileError.
 bool RemoveListEntry(const std::string& hostDir);
+// What a removal that took the entry out says.
+std::string RemovedListEntryText();
 
 // Writes a file whole under a temporary name in its folder through `write`
 // and renames it into place, made with `mode`: a reader meanwhile sees

@@ -15,6 +15,7 @@
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "shared/casino_player.h"
+#include "shared/file_names.h"
 #include "sysop/casino_state.h"
 #include "sysop/command_line.h"
 #include "sysop/error_trap.h"
@@ -48,6 +49,18 @@ std::string ShownName(const std::string& name, bool ascii, size_t width) {
     }
   }
   return TrimmedText(shown, " ");
+}
+
+// The day a view ends with: --today's date, else today's by this machine's
+// clock. The option, left out of --help, lets a view be made again for a
+// day gone by, and the tests give the day their log was written for.
+std::string ReportDay(const std::string& command, const CommandWords& words) {
+  if (!words.options.count("--today")) return Today(SystemClock());
+  const std::string& text = words.options.at("--today");
+  if (!IsDate(text))
+    throw Failure{std::nullopt,
+                  command + " --today " + text + ": the day is a date written YYYY-MM-DD"};
+  return text;
 }
 
 }  // namespace
@@ -97,7 +110,7 @@ struct DayFigures {
 }  // namespace
 
 int ReportCommand(const std::vector<std::string>& args) {
-  const CommandWords words = ParseWords(args, 1, {"--days"}, {});
+  const CommandWords words = ParseWords(args, 1, {"--days", "--today"}, {});
   const std::string hostDir = HostDirectory(words.positional[0]);
   int days = 7;
   if (words.options.count("--days")) {
@@ -108,9 +121,9 @@ int ReportCommand(const std::vector<std::string>& args) {
       throw Failure{std::nullopt,
                     "report --days " + text + ": the number of days is a whole number from 1 up"};
   }
+  const std::string last = ReportDay(args[0], words);
   RequireInstalled(hostDir);
-  const std::string first = DateBefore(days - 1);
-  const std::string last = DateBefore(0);
+  const std::string first = DateBefore(last, days - 1);
   std::map<std::string, DayFigures> perDay;
   Biggest wins(5, true), losses(5, false);
   try {
@@ -242,18 +255,18 @@ std::string AsciiTwin(const std::string& file) {
 }  // namespace
 
 int BulletinCommand(const std::vector<std::string>& args) {
-  const CommandWords words = ParseWords(args, 2, {}, {});
+  const CommandWords words = ParseWords(args, 2, {"--today"}, {});
   const std::string hostDir = HostDirectory(words.positional[0]);
   const std::string file = words.positional[1];
   if (AsciiTwin(file) == file)
     throw Failure{std::nullopt, file + ": the bulletin's plain twin takes the name " + file +
                                     ": give the bulletin another extension (.ans)"};
-  RequireInstalled(hostDir);
   BulletinFigures figures;
-  figures.today = DateBefore(0);
+  figures.today = ReportDay(args[0], words);
+  RequireInstalled(hostDir);
   Biggest wins(kWins, true);
   try {
-    const std::string players = ResolvePath(JoinPath(CasinoDirOf(hostDir), "CASINO.PLY"));
+    const std::string players = ResolvePath(JoinPath(CasinoDirOf(hostDir), kCasinoPlayerFile));
     if (access(players.c_str(), F_OK) == 0) {
       const RecordFile records(players, casino_player_layout::kSize,
                                RecordFile::Open::ExistingOnly);

@@ -3,7 +3,8 @@
 //   report HOSTDIR [--days N]  the visit log's days, wins and losses
 //   bulletin HOSTDIR FILE      high rollers and the day's wins, for the BBS
 // Each takes the command's words (its name first) and returns the exit
-// status; problems are thrown as Failure.
+// status; problems are thrown as Failure. report and bulletin also take
+// --today YYYY-MM-DD, the day they end with in place of the clock's.
 #pragma once
 
 #include <string>

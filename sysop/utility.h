@@ -9,10 +9,14 @@
 
 struct Utility {
   Console console;
-  CasinoConfig config;     // the texts of config.dat while a screen is open
-  std::string key;         // the key last pressed
-  std::string programDir;  // where this program's own file lies; empty once it has left
-                           // the directory it was started in
+  CasinoConfig config;  // the texts of config.dat while a screen is open
+  std::string key;      // the key last pressed
+  // The folder the menu's files (config.dat, ewcasino.cfg, the package) are
+  // taken from: "" for the working directory the utility was started in,
+  // the host directory once a removal has moved the utility there.
+  std::string workDir;
+  std::string programDir;  // where this program's own file lies; empty once the
+                           // utility works elsewhere than where it was started
   // What went wrong in the system's own words, for standard error once the
   // screen is complete.
   std::vector<std::string> details;

@@ -15,6 +15,7 @@
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
+#include "shared/file_names.h"
 #include "sysop/install.h"
 
 namespace {
@@ -130,13 +131,34 @@ void ForEachLoggedVisit(const std::string& path,
   close(fd);
 }
 
-std::string DateBefore(int daysBack) {
+namespace {
+
+// The calendar date a YYYY-MM-DD text names; an invalid one for any other text.
+std::chrono::year_month_day DateOf(const std::string& text) {
   using namespace std::chrono;
-  const std::string today = SystemClock().DateAndTime().substr(0, 10);
-  const year_month_day now{year{std::stoi(today.substr(0, 4))},
-                           month{static_cast<unsigned>(std::stoi(today.substr(5, 2)))},
-                           day{static_cast<unsigned>(std::stoi(today.substr(8, 2)))}};
-  const year_month_day then{sys_days{now} - days{daysBack}};
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return year_month_day{};
+  const std::string_view whole(text);
+  const std::optional<int64_t> y = DigitsValue(whole.substr(0, 4), 9999);
+  const std::optional<int64_t> m = DigitsValue(whole.substr(5, 2), 99);
+  const std::optional<int64_t> d = DigitsValue(whole.substr(8, 2), 99);
+  if (!y || !m || !d) return year_month_day{};
+  return year_month_day{year{static_cast<int>(*y)}, month{static_cast<unsigned>(*m)},
+                        day{static_cast<unsigned>(*d)}};
+}
+
+}  // namespace
+
+std::string Today(const Clock& clock) {
+  return clock.DateAndTime().substr(0, 10);
+}
+
+bool IsDate(const std::string& text) {
+  return DateOf(text).ok();
+}
+
+std::string DateBefore(const std::string& date, int daysBack) {
+  using namespace std::chrono;
+  const year_month_day then{sys_days{DateOf(date)} - days{daysBack}};
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(then.year()),
                 static_cast<unsigned>(then.month()), static_cast<unsigned>(then.day()));
@@ -161,7 +183,7 @@ std::string LoggedName(const std::string& escaped) {
 }
 
 std::string VisitLogPath(const std::string& hostDir) {
-  return ResolvePath(JoinPath(CasinoDirOf(hostDir), "ewcasino.log"));
+  return ResolvePath(JoinPath(CasinoDirOf(hostDir), kVisitLogFile));
 }
 
 void Biggest::Offer(const LoggedVisit& visit) {

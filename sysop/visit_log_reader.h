@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+
 // One line of the visit log, taken apart.
 struct LoggedVisit {
   std::string date;  // YYYY-MM-DD
@@ -30,8 +32,12 @@ void ForEachLoggedVisit(const std::string& path,
 std::string LoggedName(const std::string& escaped);
 // The visit log of the casino installed in `hostDir`.
 std::string VisitLogPath(const std::string& hostDir);
-// The local date `daysBack` days before today, as the log writes dates.
-std::string DateBefore(int daysBack);
+// Today's local date by `clock`, as the log writes dates (YYYY-MM-DD).
+std::string Today(const Clock& clock);
+// The date `daysBack` days before `date`, both YYYY-MM-DD.
+std::string DateBefore(const std::string& date, int daysBack);
+// True when `text` is a date of the calendar written YYYY-MM-DD.
+bool IsDate(const std::string& text);
 
 // The `count` biggest wins (or losses) of the visits offered, biggest first;
 // a visit that neither won nor lost is passed over.

@@ -581,6 +581,26 @@ TEST_F(DoorModeTest, TheDoorsEndDecides) {
   }
 }
 
+// The host is started outside its directory, and the entry's batch file
+// leaves the host directory for good: each run of it still starts there,
+// where its relative names (the drop file, seen.dat) are found.
+TEST_F(DoorModeTest, EveryRunOfAnEntryStartsInTheHostDirectory) {
+  std::filesystem::create_directories(host + "/away");
+  InstallProbe("cd away\r\n");
+  LineCaller caller(
+      LineCaller::Kind::kPipes, "wyrmhold",
+      {host, "--dropfile", DropFile("door32.sys", Door32Sys("1", "0", "Tobble", "", "1"))},
+      temp.path());
+  for (const char* next : {"1", "q"}) {  // the entry once more, then leave
+    ASSERT_TRUE(caller.WaitFor("Your choice: ", 10000)) << caller.output() << caller.errors();
+    EXPECT_EQ(ReadFileBytes(host + "/seen.dat"), ReadFileBytes(host + "/INFO.1")) << next;
+    EXPECT_FALSE(PathExists(host + "/away/seen.dat")) << next;
+    std::filesystem::remove(host + "/seen.dat");
+    caller.Type(next);
+  }
+  EXPECT_EQ(caller.WaitExit(), 0) << caller.errors();
+}
+
 TEST(HostLine, TheMenuWaitEndsForAnIdleCallerTheTimeAndAHangUp) {
   const struct {
     const char* keys;

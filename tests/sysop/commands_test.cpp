@@ -140,38 +140,39 @@ void PlayThreeVisits(const HostFixture& f) {
   Visit(f, 1, 0, PokerHand("50"));
 }
 
-// The log's lines of the three visits, and their times.
-std::vector<std::string> LogLines(const HostFixture& f) {
+// The day the tests' logs are written for, and the days before it: the
+// views are given it with --today, so no midnight between a visit and its
+// view changes what they show.
+const std::string kDay = "2026-03-14";
+const std::string kDayBefore = "2026-03-13";
+const std::string kWeekStart = "2026-03-08";
+const std::string kEightDaysBefore = "2026-03-06";
+
+// The log's lines of the visits played, the log rewritten with each dated
+// `kDay`; the launcher's times of day and all after them stay.
+std::vector<std::string> LogLinesOfTheDay(const HostFixture& f) {
   std::vector<std::string> lines;
   std::string log = ReadFileBytes(f.casino + "/ewcasino.log");
   for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
-    lines.push_back(log.substr(at, end - at));
+    lines.push_back(kDay + log.substr(at + kDay.size(), end - at - kDay.size()));
+  std::string dated;
+  for (const std::string& line : lines) dated += line + "\r\n";
+  WriteFileBytes(f.casino + "/ewcasino.log", dated);
   return lines;
-}
-
-// The local date `days` days ago, as the log writes dates.
-std::string DaysAgo(int days) {
-  const time_t then = time(nullptr) - days * 86400;
-  struct tm local;
-  localtime_r(&then, &local);
-  char text[16];
-  strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
 }
 
 TEST(QuillbyReport, SumsTheDaysOfALogWrittenByRealVisits) {
   HostFixture f;
   f.Install();
   PlayThreeVisits(f);
-  const std::vector<std::string> visits = LogLines(f);
+  const std::vector<std::string> visits = LogLinesOfTheDay(f);
   ASSERT_EQ(visits.size(), 3u);
   ASSERT_TRUE(visits[0].ends_with(" net 100")) << visits[0];
   ASSERT_TRUE(visits[2].ends_with(" net -50")) << visits[2];
-  const std::string today = visits[0].substr(0, 10);
-  ASSERT_EQ(today, DaysAgo(0));
+  const std::string& today = kDay;
   // Older days before the real visits, and lines that do not read: a number
   // too long, more after the net, a name without its closing quote.
-  const std::string old = DaysAgo(8);
+  const std::string& old = kEightDaysBefore;
   const std::string older =
       old +
       " 10:00:00 node 3 player 4 \"Bo \\\"Lucky\\\" \\x01\" ended carrier gold 10+0 -> "
@@ -186,19 +187,19 @@ TEST(QuillbyReport, SumsTheDaysOfALogWrittenByRealVisits) {
   const std::string heading =
       "date        visits callers       won      lost     house  how they ended\n";
   const std::string todayLine = today + "       3       2       100        50       -50  left 3\n";
-  ProgramResult week = f.Quillby({"report", f.host});
+  ProgramResult week = f.Quillby({"report", f.host, "--today", kDay});
   EXPECT_EQ(week.exitCode, 0) << week.err;
   EXPECT_EQ(week.err, "");
-  EXPECT_EQ(week.out, "Visits from " + DaysAgo(6) + " to " + today + " (" + f.casino +
+  EXPECT_EQ(week.out, "Visits from " + kWeekStart + " to " + today + " (" + f.casino +
                           "/ewcasino.log)\n" + heading + todayLine + "Biggest wins:\n  " +
                           visits[0].substr(0, 19) + " node 1 \"Sir Roderick\" won 100\n" +
                           "Biggest losses:\n  " + visits[2].substr(0, 19) +
                           " node 1 \"Sir Roderick\" lost 50\n");
 
-  ProgramResult nine = f.Quillby({"report", f.host, "--days", "9"});
+  ProgramResult nine = f.Quillby({"report", f.host, "--days", "9", "--today", kDay});
   EXPECT_EQ(nine.exitCode, 0) << nine.err;
-  EXPECT_EQ(nine.out, "Visits from " + DaysAgo(8) + " to " + today + " (" + f.casino +
-                          "/ewcasino.log)\n" + heading + old +
+  EXPECT_EQ(nine.out, "Visits from " + old + " to " + today + " (" + f.casino + "/ewcasino.log)\n" +
+                          heading + old +
                           "       2       2       890       890         0  time 1, carrier 1\n" +
                           todayLine + "Biggest wins:\n  " + old +
                           " 10:00:00 node 3 \"Bo \\\"Lucky\\\" \\x01\" won 890\n  " +
@@ -226,6 +227,14 @@ TEST(QuillbyReport, RefusesWhatItCannotReport) {
            " holds no installed casino (ewcasino/config.dat): install "
            "it with quillby install " +
            f.root.path() + "\n"},
+      {{"report", f.host, "--today", "2026-02-29"},
+       "quillby: report --today 2026-02-29: the day is a date written YYYY-MM-DD\n"},
+      {{"report", f.host, "--today", "14.03.2026"},
+       "quillby: report --today 14.03.2026: the day is a date written YYYY-MM-DD\n"},
+      {{"report", f.host, "--today", "2026-3-14"},
+       "quillby: report --today 2026-3-14: the day is a date written YYYY-MM-DD\n"},
+      {{"report", f.host, "--today", "+026-03-14"},
+       "quillby: report --today +026-03-14: the day is a date written YYYY-MM-DD\n"},
   };
   for (const Case& c : cases) {
     ProgramResult r = f.Quillby(c.args);
@@ -233,10 +242,35 @@ TEST(QuillbyReport, RefusesWhatItCannotReport) {
     EXPECT_EQ(r.out, "") << c.err;
     EXPECT_EQ(r.err, c.err);
   }
-  ProgramResult empty = f.Quillby({"report", f.host, "--days", "3"});
-  EXPECT_EQ(empty.exitCode, 0);
-  EXPECT_EQ(empty.out, "Visits from " + DaysAgo(2) + " to " + DaysAgo(0) + " (" + f.casino +
-                           "/ewcasino.log)\nNo visits in these 3 days.\n");
+  // Without --today the day is the machine's: the one before or after the run.
+  const auto localDate = [] {
+    const time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char text[16];
+    strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return std::string(text);
+  };
+  const std::string before = localDate();
+  const std::string clocks = f.Quillby({"report", f.host, "--days", "1"}).out;
+  const std::string after = localDate();
+  const auto oneDay = [&f](const std::string& day) {
+    return "Visits from " + day + " to " + day + " (" + f.casino +
+           "/ewcasino.log)\nNo visits in these 1 days.\n";
+  };
+  EXPECT_TRUE(clocks == oneDay(before) || clocks == oneDay(after)) << clocks;
+
+  // The days counted back across a month's, a leap day's and a year's end.
+  const std::vector<std::pair<std::string, std::string>> spans = {{kDay, "2026-03-12"},
+                                                                  {"2026-03-01", "2026-02-27"},
+                                                                  {"2024-03-01", "2024-02-28"},
+                                                                  {"2027-01-02", "2026-12-31"}};
+  for (const auto& [today, first] : spans) {
+    ProgramResult empty = f.Quillby({"report", f.host, "--days", "3", "--today", today});
+    EXPECT_EQ(empty.exitCode, 0) << empty.err;
+    EXPECT_EQ(empty.out, "Visits from " + first + " to " + today + " (" + f.casino +
+                             "/ewcasino.log)\nNo visits in these 3 days.\n");
+  }
 }
 
 // The visible columns of a bulletin line: its ANSI sequences aside.
@@ -248,15 +282,15 @@ TEST(QuillbyBulletin, HighRollersAndTheDaysWinsInAnsiAndAscii) {
   HostFixture f;
   f.Install();
   PlayThreeVisits(f);
-  const std::string win = LogLines(f)[0];
+  const std::string win = LogLinesOfTheDay(f)[0];
   const std::string time = win.substr(11, 5);
   const std::string file = f.root / "casino.ans";
-  ProgramResult r = f.Quillby({"bulletin", f.host, file});
+  ProgramResult r = f.Quillby({"bulletin", f.host, file, "--today", kDay});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
             "Wrote " + file + " (11 lines).\nWrote " + f.root / "casino.asc" + " (11 lines).\n");
 
-  const std::string today = win.substr(0, 10);
+  const std::string& today = kDay;
   const std::string heading =
       "  #  Name                        In hand       In the bank             Total";
   const std::string morgana =
@@ -297,7 +331,7 @@ TEST(QuillbyBulletin, FullTablesStayWithinTwentyThreeRows) {
   f.Install();
   // Twelve players in CASINO.PLY and twelve wins today of other players,
   // names with codes and bytes outside ASCII: the eight richest and the five
-  // biggest wins show.
+  // biggest wins of today show, not a bigger one of the day before.
   std::string players, log;
   for (int n = 1; n <= 12; ++n) {
     CasinoPlayer player;
@@ -306,14 +340,16 @@ TEST(QuillbyBulletin, FullTablesStayWithinTwentyThreeRows) {
     player.recordNumber = static_cast<int16_t>(n);
     const Bytes record = EncodeCasinoPlayer(player);
     players.append(record.begin(), record.end());
-    log += DaysAgo(0) + " 09:" + (n < 10 ? "0" : "") + std::to_string(n) + ":00 node 1 player " +
+    log += kDay + " 09:" + (n < 10 ? "0" : "") + std::to_string(n) + ":00 node 1 player " +
            std::to_string(100 + n) + " \"Winner\\x82" + std::to_string(n) +
            "\" ended left gold 0+0 -> " + std::to_string(n) + "+0 net " + std::to_string(n) +
            "\r\n";
   }
+  log += kDayBefore +
+         " 23:59:59 node 1 player 99 \"Yesterday\" ended left gold 0+0 -> 999+0 net 999\r\n";
   WriteFileBytes(f.casino + "/CASINO.PLY", players);
   WriteFileBytes(f.casino + "/ewcasino.log", log);
-  ProgramResult r = f.Quillby({"bulletin", f.host, f.root / "b.ans"});
+  ProgramResult r = f.Quillby({"bulletin", f.host, f.root / "b.ans", "--today", kDay});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string ascii = ReadFileBytes(f.root / "b.asc");
   const std::string ansi = ReadFileBytes(f.root / "b.ans");
@@ -329,6 +365,8 @@ TEST(QuillbyBulletin, FullTablesStayWithinTwentyThreeRows) {
   EXPECT_NE(ascii.find("09:12  Winner?12"), std::string::npos);
   EXPECT_NE(ascii.find("09:08  Winner?8 "), std::string::npos);
   EXPECT_EQ(ascii.find("Winner?7 "), std::string::npos);
+  EXPECT_EQ(ascii.find("Yesterday"), std::string::npos);
+  EXPECT_NE(ascii.find("Today's biggest wins (" + kDay + ")"), std::string::npos);
   for (unsigned char c : ascii) EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F));
 }
 
@@ -447,6 +485,8 @@ TEST(QuillbyCommands, RefusalsSayWhatWhyAndWhatToDo) {
       {{"bulletin", f.host, f.root / "b.asc"},
        "quillby: " + f.root / "b.asc" + ": the bulletin's plain twin takes the name " +
            f.root / "b.asc" + ": give the bulletin another extension (.ans)\n"},
+      {{"bulletin", f.host, f.root / "b.ans", "--today", "2026-13-01"},
+       "quillby: bulletin --today 2026-13-01: the day is a date written YYYY-MM-DD\n"},
   };
   for (const Case& c : cases) {
     ProgramResult r = f.Quillby(c.args);

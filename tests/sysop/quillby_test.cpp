@@ -593,25 +593,53 @@ TEST(QuillbyRemoval, MissingHostListIsFatal) {
 }
 
 // Also with the utility started as installed, from the casino directory
-// where its config.dat lies: after the removal only the host directory counts.
-TEST(QuillbyRemoval, InstallAfterRemovalFindsNoConfigInTheHostDirectory) {
+// where its config.dat lies: after the removal only the host directory
+// counts, for the installation and the editor alike.
+TEST(QuillbyRemoval, AfterRemovalTheMenuWorksInTheHostDirectory) {
   for (bool installedCopy : {false, true}) {
-    SCOPED_TRACE(installedCopy);
-    InstalledFixture f;
-    WriteFileBytes(f.host + "/3rdparty.dat", Crlf({kEntryCall, kEntryName}));
-    std::string program = "quillby";
-    if (installedCopy) {
-      program = f.casino + "/quillby";
-      WriteFileBytes(program, ReadFileBytes(BinDir() + "/quillby"));
-      chmod(program.c_str(), 0755);
+    for (const char* next : {"i", "m"}) {
+      SCOPED_TRACE(std::string(next) + (installedCopy ? " installed copy" : ""));
+      InstalledFixture f;
+      WriteFileBytes(f.host + "/3rdparty.dat", Crlf({kEntryCall, kEntryName}));
+      std::string program = "quillby";
+      if (installedCopy) {
+        program = f.casino + "/quillby";
+        WriteFileBytes(program, ReadFileBytes(BinDir() + "/quillby"));
+        chmod(program.c_str(), 0755);
+      }
+      ProgramResult r = Quillby(f.casino, std::string("uuy ") + next, program);
+      EXPECT_EQ(r.exitCode, 1);
+      const std::string missing =
+          std::string(next) == "i"
+              ? "config.dat not found in the working directory (" + f.host +
+                    "): run quillby where the installation package is"
+              : "config.dat not found in " + f.host +
+                    ": start quillby in the casino directory, or install the casino first";
+      EXPECT_EQ(r.out, kMainMenu + kRemovalScreen + kAreYouSure + kRemoved + kMainMenu + "\r\n" +
+                           kFatal + missing + "\r\n\x1b[0m");
+      EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), "");
     }
-    ProgramResult r = Quillby(f.casino, "uuy i", program);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, kMainMenu + kRemovalScreen + kAreYouSure + kRemoved + kMainMenu + "\r\n" +
-                         kFatal + "config.dat not found in the working directory (" + f.host +
-                         "): run quillby where the installation package is\r\n\x1b[0m");
-    EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), "");
   }
+}
+
+// A config.dat whose host directory cannot be worked in: nothing is removed.
+TEST(QuillbyRemoval, AHostDirectoryThatIsNoneIsFatal) {
+  InstalledFixture f;
+  WriteFileBytes(f.host + "/3rdparty.dat", Crlf({kEntryCall, kEntryName}));
+  WriteFileBytes(f.root / "file", "");
+  for (const auto& [hostDir, reason] : std::vector<std::pair<std::string, std::string>>{
+           {f.root / "gone", "No such file or directory"}, {f.root / "file", "Not a directory"}}) {
+    WriteFileBytes(f.casino + "/config.dat", ConfigDat(hostDir, f.casino));
+    ProgramResult r = Quillby(f.casino, "uuy");
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string detail = hostDir + ": " + reason +
+                               ": check the path (it must name the Wyrmhold directory or a file "
+                               "in it)";
+    EXPECT_EQ(r.out,
+              kMainMenu + kRemovalScreen + kAreYouSure + "\r\n" + kFatal + detail + "\r\n\x1b[0m");
+    EXPECT_EQ(r.err, "quillby: " + detail + "\n");
+  }
+  EXPECT_EQ(ReadFileBytes(f.host + "/3rdparty.dat"), Crlf({kEntryCall, kEntryName}));
 }
 
 TEST(QuillbyConfigEditor, SavesIntoTheInstalledCasinoDirectory) {
