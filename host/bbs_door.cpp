@@ -36,6 +36,9 @@ const char kTroubleSentence[] =
 
 namespace {
 
+// Byte N is held while node N plays (TakeNode).
+const char kNodeLockFile[] = "node.lck";
+
 // What a BBS user is told whose name a caller of the front door took first.
 const char kFrontDoorsCharacter[] =
     " is the name of a character made at the game's own front door; it cannot be played "
@@ -253,6 +256,19 @@ HostGame CallersGame(const std::string& hostDir, const BbsCaller& caller, int no
 int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node, HostLine& line,
                Clock& clock) {
   const std::string name = CharacterName(caller.name);
+  // The front door has taken its node already.
+  std::optional<RecordLock> nodeHold;
+  if (!options.frontDoor) {
+    nodeHold = TakeNode(options.hostDir, node);
+    if (!nodeHold) {
+      LogHostError(options.hostDir, "node " + IntText(node) + " is in use by another caller; " +
+                                        name + " was turned away (--node N names the node)");
+      TellCaller(line, clock,
+                 "\r\nNode " + IntText(node) +
+                     " is in use by another caller. Please call again later.\r\nPress a key.");
+      return ExitStatusOf(SessionEnd::kBusy);
+    }
+  }
   const std::string refusal = NameRefusal(name);
   if (!refusal.empty()) {
     LogHostError(options.hostDir,
@@ -446,6 +462,10 @@ int RunBbsDoor(const BbsDoorOptions& options) {
   }
   PlaceCallerLine(options.hostDir, caller);
   return PlayCallerVisit(options, caller, node);
+}
+
+std::optional<RecordLock> TakeNode(const std::string& hostDir, int node) {
+  return RecordLock::TryLock(JoinPath(hostDir, kNodeLockFile), node, 1);
 }
 
 int PlayCallerVisit(const BbsDoorOptions& options, const BbsCaller& caller, int node) {

@@ -18,6 +18,7 @@
 #include "kit/caller_line.h"
 #include "kit/session_end.h"
 #include "platform/clock.h"
+#include "platform/record_lock.h"
 #include "terminal/cp437.h"
 #include "terminal/keys.h"
 #include "terminal/line_options.h"
@@ -32,6 +33,13 @@ struct BbsDoorOptions {
   // owner.
   bool frontDoor = false;
 };
+
+// Node `node` of the host, held (by a lock on byte `node` of HOSTDIR/node.lck)
+// for as long as the lock or a program started meanwhile lives: a node's
+// files (INFO.<node>, the casino's per-node files) are one caller's at a
+// time, whether the caller came by a BBS or the front door. Nothing when
+// another caller holds it.
+std::optional<RecordLock> TakeNode(const std::string& hostDir, int node);
 
 // What a caller is told when the host fails; the sysop finds why in the log.
 extern const char kTroubleSentence[];

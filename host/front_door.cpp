@@ -28,7 +28,6 @@
 
 namespace {
 
-const char kNodeLockFile[] = "node.lck";
 // A caller of the front door has the same time as a caller the demo's
 // BBS drop files give: an hour a call.
 constexpr int kMinutesPerCall = 60;
@@ -175,9 +174,8 @@ std::string PeerAddress(int fd) {
 
 NodeTaking TakeFreeNode(const std::string& hostDir, int nodes) {
   NodeTaking taking;
-  const std::string path = JoinPath(hostDir, kNodeLockFile);
   for (int node = 1; node <= nodes; ++node) {
-    taking.hold = RecordLock::TryLock(path, node, 1);
+    taking.hold = TakeNode(hostDir, node);
     if (taking.hold) {
       taking.node = node;
       break;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "platform/file_error.h"
@@ -73,16 +74,23 @@ std::vector<OpenVisit> OpenVisits(const std::string& casinoDir) {
   while (const dirent* entry = readdir(dir)) {
     const int record = JournalRecord(entry->d_name);
     if (record == 0) continue;
+    const std::string file = JoinPath(casinoDir, entry->d_name);
+    struct stat st;
+    const bool link = lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    std::optional<std::string> contents;
+    try {
+      if (!link) contents = ReadWholeFile(file);
+    } catch (const FileError&) {
+      // unreadable: shown as a journal that does not read
+    }
+    // Created but never written out: owes nothing, and the record's next
+    // visit removes it, as the launcher does. A link is never read.
+    if (contents && HoldsNoWholeCopy(*contents)) continue;
     OpenVisit& visit = visits[record];
     visit.recordNumber = record;
-    visit.journalFile = JoinPath(casinoDir, entry->d_name);
-    struct stat st;
-    if (stat(visit.journalFile.c_str(), &st) == 0) visit.journalTime = st.st_mtime;
-    try {
-      visit.journal = ParseJournalFile(ReadWholeFile(visit.journalFile));
-    } catch (const FileError&) {
-      visit.journal.reset();  // unreadable: shown as a journal that does not read
-    }
+    visit.journalFile = file;
+    if (stat(file.c_str(), &st) == 0) visit.journalTime = st.st_mtime;
+    if (contents) visit.journal = ParseJournalFile(*contents);
   }
   closedir(dir);
   std::vector<OpenVisit> result;

@@ -33,6 +33,24 @@ std::string LocalTimeText(time_t when) {
   return text;
 }
 
+// A name as the sysop's views show it: host colour codes (a backtick and the
+// character after it) dropped, control bytes as '?', and with `ascii` every
+// byte outside printable ASCII too; at most `width` characters.
+std::string ShownName(const std::string& name, bool ascii, size_t width) {
+  std::string shown;
+  for (size_t i = 0; i < name.size() && shown.size() < width; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(name[i]);
+    if (byte == '`') {
+      ++i;
+    } else if (byte < 0x20 || byte == 0x7F || (ascii && byte > 0x7F)) {
+      shown += '?';
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return TrimmedText(shown, " ");
+}
+
 // The day a view ends with: --today's date, else today's by this machine's
 // clock. The option, left out of --help, lets a view be made again for a
 // day gone by, and the tests give the day their log was written for.
@@ -67,9 +85,11 @@ int WhoCommand(const std::vector<std::string>& args) {
     const std::string state =
         visit.journal && visit.journal->stage == SettlementJournal::Stage::kSettling ? ", settling"
                                                                                      : "";
-    Say("node " + node + "  " + RecordName(visit.record) + "  " + since + "  gold " +
-        IntText(visit.record.goldInHand) + " in hand, " + IntText(visit.record.goldInBank) +
-        " in the bank" + state);
+    // The journal has the whole name; CASINO.PLY keeps 15 characters of it.
+    const std::string name =
+        ShownName(visit.journal ? visit.journal->gameAlias : visit.record.playerName, false, 200);
+    Say("node " + node + "  " + name + "  " + since + "  gold " + IntText(visit.record.goldInHand) +
+        " in hand, " + IntText(visit.record.goldInBank) + " in the bank" + state);
   }
   if (playing == 0) Say("Nobody is in the casino.");
   return 0;
@@ -152,26 +172,7 @@ int ReportCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
-// A name as a bulletin shows it: host colour codes (a backtick and the
-// character after it) dropped, control bytes as '?', and with `ascii` every
-// byte outside printable ASCII too; at most `width` characters.
-
 namespace {
-
-std::string BulletinName(const std::string& name, bool ascii, size_t width) {
-  std::string shown;
-  for (size_t i = 0; i < name.size() && shown.size() < width; ++i) {
-    const unsigned char byte = static_cast<unsigned char>(name[i]);
-    if (byte == '`') {
-      ++i;
-    } else if (byte < 0x20 || byte == 0x7F || (ascii && byte > 0x7F)) {
-      shown += '?';
-    } else {
-      shown += static_cast<char>(byte);
-    }
-  }
-  return TrimmedText(shown, " ");
-}
 
 struct BulletinFigures {
   std::vector<CasinoPlayer> rollers;  // richest first
@@ -215,7 +216,7 @@ std::vector<std::string> BulletinLines(const BulletinFigures& figures, bool asci
     ++rank;
     const long long total = static_cast<long long>(p.goldInHand) + p.goldInBank;
     lines.push_back(colour(rank == 1 ? "\x1b[1;33m" : "\x1b[0;32m") + PadLeft(IntText(rank), 3) +
-                    "  " + PadRight(BulletinName(RollerName(figures, p), ascii, 17), 17) +
+                    "  " + PadRight(ShownName(RollerName(figures, p), ascii, 17), 17) +
                     PadLeft(IntText(p.goldInHand), 18) + PadLeft(IntText(p.goldInBank), 18) +
                     PadLeft(IntText(total), 18));
   }
@@ -225,7 +226,7 @@ std::vector<std::string> BulletinLines(const BulletinFigures& figures, bool asci
   lines.push_back(colour("\x1b[0;35m") + rule);
   for (const LoggedVisit& v : figures.wins)
     lines.push_back(colour("\x1b[0;32m") + "     " + v.time.substr(0, 5) + "  " +
-                    PadRight(BulletinName(LoggedName(v.name), ascii, 30), 32) + "won " +
+                    PadRight(ShownName(LoggedName(v.name), ascii, 30), 32) + "won " +
                     colour("\x1b[1;37m") + PadLeft(IntText(v.net), 12) + colour("\x1b[0;32m") +
                     " gold");
   if (figures.wins.empty()) lines.push_back(colour("\x1b[0;32m") + "     No wins yet today.");

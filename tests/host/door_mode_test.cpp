@@ -516,6 +516,42 @@ TEST_F(DoorModeTest, TwoNodesOneCharacter) {
   EXPECT_EQ(Lines(host + "/INFO.2")[0], "2");
 }
 
+// A board that gives two callers one node (two callers in one millisecond,
+// a drop file without a node): the node's files (INFO.<node>, the exchange
+// file) would be theirs both, and the second caller's drop file could set
+// whose character the first one plays. The second is turned away while the
+// first plays, and plays once the node is free.
+TEST_F(DoorModeTest, TwoCallersOneNode) {
+  InstallProbe();
+  const std::string first = DropFile("door32.sys", Door32Sys("1", "0", "Tobble", "", "3"), "a");
+  const std::string second = DropFile("door32.sys", Door32Sys("1", "0", "Dave", "", "3"), "b");
+  {
+    LineCaller playing(LineCaller::Kind::kPipes, "wyrmhold", {host, "--dropfile", first},
+                       temp.path());
+    ASSERT_TRUE(playing.WaitFor("Your choice: ")) << playing.errors();
+    const std::string info = ReadFileBytes(host + "/INFO.3");
+    const std::string players = ReadFileBytes(host + "/player.dat");
+
+    LineCaller refused(LineCaller::Kind::kPipes, "wyrmhold", {host, "--dropfile", second},
+                       temp.path());
+    ASSERT_TRUE(refused.WaitFor("Press a key.")) << refused.output();
+    EXPECT_EQ(WithoutEscapes(refused.output()),
+              "\r\nNode 3 is in use by another caller. Please call again later.\r\n"
+              "Press a key.");
+    refused.Type(" ");
+    EXPECT_EQ(refused.WaitExit(), 24);
+    EXPECT_EQ(ReadFileBytes(host + "/INFO.3"), info);
+    EXPECT_EQ(ReadFileBytes(host + "/player.dat"), players);
+    EXPECT_NE(ReadFileBytes(host + "/wyrmhold.log")
+                  .find("node 3 is in use by another caller; Dave was turned away"),
+              std::string::npos);
+    playing.Signal(SIGKILL);
+    ASSERT_EQ(playing.WaitExit(), 128 + SIGKILL);
+  }
+  Run later = LeaveAtTheMenu({host, "--dropfile", second});
+  EXPECT_EQ(later.exitCode, 0) << later.err;
+}
+
 // How the door in the batch file ended decides what the host does next: a
 // caller who has gone is shown nothing more, one who is there gets the menu.
 TEST_F(DoorModeTest, TheDoorsEndDecides) {

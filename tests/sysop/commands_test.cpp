@@ -80,7 +80,7 @@ TEST(QuillbyWho, ShowsTheCharactersInTheCasinoOnTwoNodes) {
   EXPECT_TRUE(
       std::regex_match(r.out, std::regex("node 1  Sir Roderick  " + since +
                                          "  gold 1500 in hand, 3000 in the bank\n"
-                                         "node 2  `@Morgana`2 the  " +
+                                         "node 2  Morgana the Red  " +
                                          since + "  gold 25000 in hand, 120000 in the bank\n")))
       << r.out;
 
@@ -722,6 +722,35 @@ TEST(QuillbyCheck, EachBrokenSetUpGivesOneLine) {
     EXPECT_EQ(r.err, "quillby: " + line + "\nquillby: 1 problem found in " + f.host + ".\n")
         << c.what;
   }
+}
+
+// A journal created but never written out (a kill between its creation
+// and its first write, a full disk) owes nothing: the character's next
+// visit removes it and plays, so check must not call the character kept out.
+TEST(QuillbyCheck, AJournalHoldingNoWholeCopyOwesNothing) {
+  const struct {
+    const char* what;
+    size_t kept;  // bytes of the journal's first copy left in the file
+  } cases[] = {{"empty", 0}, {"its first copy cut short", 40}};
+  for (const auto& c : cases) {
+    HostFixture f;
+    f.Install();
+    WriteOwedJournal(f, SettlementJournal::Stage::kOpen);
+    WriteFileBytes(f.casino + "/settle.1", ReadFileBytes(f.casino + "/settle.1").substr(0, c.kept));
+    ProgramResult r = f.Quillby({"check", f.host});
+    EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, Ready(f)) << c.what;
+    r = f.Quillby({"who", f.host});
+    EXPECT_EQ(r.out, "Nobody is in the casino.\n") << c.what;
+  }
+  // A link in a journal's place keeps the character out, whatever it names.
+  HostFixture f;
+  f.Install();
+  WriteOwedJournal(f, SettlementJournal::Stage::kOpen);
+  WriteFileBytes(f.root.path() + "/empty", "");
+  unlink((f.casino + "/settle.1").c_str());
+  ASSERT_EQ(symlink((f.root.path() + "/empty").c_str(), (f.casino + "/settle.1").c_str()), 0);
+  EXPECT_EQ(f.Quillby({"check", f.host}).exitCode, 1);
 }
 
 TEST(QuillbyCheck, TheBbsUserMustReachTheFiles) {
