@@ -24,6 +24,7 @@
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
+#include "platform/program_info.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
@@ -256,6 +257,12 @@ HostGame CallersGame(const std::string& hostDir, const BbsCaller& caller, int no
 int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node, HostLine& line,
                Clock& clock) {
   const std::string name = CharacterName(caller.name);
+  // The programs of the chain that write to the line without reading the
+  // drop file (zendel) learn from this that it takes no escape sequence.
+  if (caller.graphics == TerminalMode::kPlain)
+    setenv(kPlainLineVariable, "1", 1);
+  else
+    unsetenv(kPlainLineVariable);
   // The front door has taken its node already.
   std::optional<RecordLock> nodeHold;
   if (!options.frontDoor) {

@@ -14,3 +14,9 @@ bool AnsweredHelpOrVersion(int argc, char** argv, std::string_view name, std::st
 // closed; the first file the program opens would then take its number, and
 // reports or screens meant for the stream would be written into that file.
 void OpenClosedStandardStreams();
+
+// Set to "1" in the environment of the programs a host runs for a caller
+// whose terminal takes no escape sequence (the BBS said no graphics): a
+// program that writes to the line without a drop file of its own (zendel)
+// then sends none.
+inline constexpr char kPlainLineVariable[] = "EWCASINO_PLAIN";

@@ -8,6 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "platform/program_info.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +22,10 @@ int main(int argc, char** argv) {
     return 0;
   signal(SIGPIPE, SIG_IGN);
   signal(SIGHUP, SIG_IGN);
+  // A plain caller's line has no attributes to reset, and an escape
+  // sequence would reach the caller as text.
+  const char* plain = std::getenv(kPlainLineVariable);
+  if (plain != nullptr && std::string_view(plain) == "1") return 0;
   static const char kResetAttributes[] = "\x1b[0m";
   ssize_t ignored = write(STDOUT_FILENO, kResetAttributes, sizeof kResetAttributes - 1);
   (void)ignored;

@@ -766,6 +766,22 @@ TEST_F(DoorVisitTest, OverADoor32Socket) {
   EXPECT_EQ(HostPlayerRecord(players.Read(1)).goldInHand(), 20000);
 }
 
+// A caller whose BBS said no graphics (a screen reader's choice) gets no
+// escape byte on the whole road: the host's screens, the casino, the
+// launcher and zendel on the way back.
+TEST_F(DoorVisitTest, APlainCallerGetsNoEscapeByteOnTheWholeRoad) {
+  std::string drop =
+      DropFile("door32.sys", Door32Sys("1", "0", "Jane Doe", "Tobble", "2", "45", "0"));
+  LineCaller caller(LineCaller::Kind::kPty, "wyrmhold", {host, "--dropfile", drop}, temp.path());
+  ToTheFloor(caller);
+  caller.Type("R");
+  ASSERT_TRUE(caller.WaitFor("Please wait while I load")) << caller.output();
+  ASSERT_TRUE(caller.WaitFor("Your choice: ")) << caller.output();
+  caller.Type("q");
+  EXPECT_EQ(caller.WaitExit(), 0) << caller.errors();
+  EXPECT_EQ(caller.output().find('\x1b'), std::string::npos) << caller.output();
+}
+
 // Synchronet's way: SIGHUP to the door it started, 5 s, SIGTERM, 5 s,
 // SIGKILL. The hang-up signal alone must end the whole chain.
 TEST_F(DoorVisitTest, HungUpTheSynchronetWay) {
