@@ -9,20 +9,6 @@ namespace {
 
 constexpr char kAvatarCommand = 22;
 
-// Up to the first two parameters of a CSI sequence; missing ones are 0.
-std::array<int, 2> FirstParams(std::string_view params) {
-  std::array<int, 2> values{0, 0};
-  size_t index = 0;
-  for (char c : params) {
-    if (c == ';') {
-      if (++index >= values.size()) break;
-    } else if (c >= '0' && c <= '9') {
-      values[index] = std::min(values[index] * 10 + (c - '0'), 9999);
-    }
-  }
-  return values;
-}
-
 std::string Avatar(char command) {
   return std::string{kAvatarCommand, command};
 }
@@ -108,7 +94,7 @@ void ModeForm::Form(const Token& token, std::string& out) {
 
 void ModeForm::Csi(const Token& token, std::string& out) {
   bool avatar = mode_ == TerminalMode::kAvatar;
-  std::array<int, 2> p = FirstParams(token.params);
+  std::array<int, 2> p = CsiParams(token.params);
   int n = std::max(p[0], 1);
   const Cursor at = tracker_.cursor();
   switch (token.byte) {

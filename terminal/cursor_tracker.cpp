@@ -1,7 +1,6 @@
 #include "terminal/cursor_tracker.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -11,20 +10,6 @@ constexpr int kRows = 25;
 // Control bytes the caller's terminal shows as a character of code page 437.
 bool ShowsAsGlyph(unsigned char c) {
   return c != 0 && c != 7 && c != 8 && c != 9 && c != 10 && c != 12 && c != 13 && c != 27;
-}
-
-// Parameters of a CSI sequence ("24;1" -> {24, 1}); missing ones are 0.
-std::array<int, 2> CsiParams(std::string_view params) {
-  std::array<int, 2> values{0, 0};
-  size_t index = 0;
-  for (char c : params) {
-    if (c == ';') {
-      if (++index >= values.size()) break;
-    } else if (c >= '0' && c <= '9') {
-      values[index] = std::min(values[index] * 10 + (c - '0'), 9999);
-    }
-  }
-  return values;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "terminal/escape_tokens.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr unsigned char kEsc = 27;
@@ -127,4 +129,17 @@ void EscapeTokenizer::Finish(const TokenSink& sink) {
     Emit(TokenKind::kLoneEscape, sink, kEsc);
   else
     Emit(TokenKind::kBroken, sink);
+}
+
+std::array<int, 2> CsiParams(std::string_view params) {
+  std::array<int, 2> values{0, 0};
+  size_t index = 0;
+  for (char c : params) {
+    if (c == ';') {
+      if (++index >= values.size()) break;
+    } else if (c >= '0' && c <= '9') {
+      values[index] = std::min(values[index] * 10 + (c - '0'), 9999);
+    }
+  }
+  return values;
 }

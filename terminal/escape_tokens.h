@@ -4,6 +4,7 @@
 // the key decoder reads what the caller's terminal sends with it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,3 +59,7 @@ class EscapeTokenizer {
   std::string sequence_;  // the bytes of the unfinished sequence
   size_t avatarArgs_ = 0;
 };
+
+// The first two numbers of a CSI sequence's parameter bytes ("24;1" -> {24, 1});
+// a missing one is 0, and each stops growing at 9999.
+std::array<int, 2> CsiParams(std::string_view params);

@@ -2,6 +2,7 @@
 // UTF-8 screen, key decoder), the colour table and the telnet codec.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -87,6 +88,19 @@ TEST(EscapeTokenizer, FinishEndsAnUnfinishedSequence) {
   EXPECT_EQ(Tokens("\x1b", false, 1, true), std::vector<std::string>{"lone:\x1b"});
   EXPECT_EQ(Tokens("\x1b[1", false, 1, true), std::vector<std::string>{"broken:\x1b[1"});
   EXPECT_EQ(Tokens("ab", false, 1, true), (std::vector<std::string>{"text:a", "text:b"}));
+}
+
+// The cursor tracker and the door's mode forms read moves and clears by these.
+TEST(CsiParams, TheFirstTwoNumbers) {
+  const struct {
+    const char* params;
+    std::array<int, 2> values;
+  } cases[] = {
+      {"24;1", {24, 1}}, {"", {0, 0}},      {";5", {0, 5}},
+      {"7", {7, 0}},     {"1;2;3", {1, 2}}, {"123456;99999", {9999, 9999}},
+      {"?25", {25, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CsiParams(c.params), c.values) << c.params;
 }
 
 TEST(CursorTracker, FollowsTextAndSequences) {
