@@ -2,17 +2,16 @@
 // the start gate holds the child between fork and exec, the test kills the
 // parent there, and the child must end without ever running its program (it
 // would otherwise share the caller's line with whoever took it over).
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -21,44 +20,27 @@
 #include "command/command.h"
 #include "platform/number_text.h"
 #include "tests/support/run_program.h"
+#include "tests/support/start_gate.h"
 
 namespace {
 
-// True once `pid` has ended (a zombie or gone): its children have been
-// handed to their new parent by then.
-bool HasEnded(pid_t pid) {
-  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  char text[512];
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return true;  // reaped as it was read
-  const std::string stat(text, static_cast<size_t>(n));
-  const size_t close = stat.rfind(')');
-  return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
-}
-
-// Waits at the gate in `dir` for the child to arrive, kills its parent with
-// SIGKILL, and lets the child go once the parent has ended. The parent's
-// process id, or -1 when no child came within ten seconds.
-pid_t KillParentAtChildStart(const std::string& dir) {
-  int started = open((dir + "/started").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (started < 0) return -1;
-  pollfd ready{started, POLLIN, 0};
+// Waits at `gate` for the child to arrive, kills its parent with SIGKILL,
+// and lets the child go once the parent has ended. The parent's process id,
+// or -1 when no child came within ten seconds.
+pid_t KillParentAtChildStart(StartGate& gate) {
+  pollfd ready{gate.started(), POLLIN, 0};
   std::string text;
   while (text.find('\n') == std::string::npos && poll(&ready, 1, 10000) == 1) {
     char buffer[32];
-    ssize_t n = read(started, buffer, sizeof buffer);
+    ssize_t n = read(gate.started(), buffer, sizeof buffer);
     if (n <= 0) break;
     text.append(buffer, static_cast<size_t>(n));
   }
-  close(started);
   if (text.find('\n') == std::string::npos) return -1;
   const pid_t parent = static_cast<pid_t>(std::stol(text));
   kill(parent, SIGKILL);
   while (!HasEnded(parent)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  int go = open((dir + "/go").c_str(), O_WRONLY | O_CLOEXEC);
-  if (go >= 0) close(go);
+  gate.Open();
   return parent;
 }
 
@@ -83,15 +65,11 @@ class ParentLossTest : public ::testing::Test {
     ASSERT_EQ(RunProgram("wyrmhold", {"--setup", host}, temp.path()).exitCode, 0);
     ProgramResult install = InstallWithQuillby(host);
     ASSERT_NE(install.out.find("Installation Complete!"), std::string::npos) << install.out;
-    gate = temp / "gate";
-    ASSERT_EQ(mkdir(gate.c_str(), 0700), 0);
-    ASSERT_EQ(mkfifo((gate + "/started").c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo((gate + "/go").c_str(), 0600), 0);
   }
   void TearDown() override { prctl(PR_SET_CHILD_SUBREAPER, 0); }
 
   TempDir temp;
-  std::string host, gate;
+  std::string host;
 };
 
 // The launcher killed as the casino starts, and the host killed as the
@@ -112,8 +90,10 @@ TEST_F(ParentLossTest, AChildWhoseParentDiedAtItsStartNeverRuns) {
   for (const Case& c : cases) {
     for (int round = 0; round < 10; ++round) {
       SCOPED_TRACE(c.child + " round " + std::to_string(round));
-      ScopedEnvironment gated(kStartGateVariable, (c.child + ":" + gate).c_str());
-      std::future<pid_t> strike = std::async(std::launch::async, KillParentAtChildStart, gate);
+      StartGate gate;
+      ScopedEnvironment gated(kStartGateVariable, (c.child + ":" + gate.folder()).c_str());
+      std::future<pid_t> strike =
+          std::async(std::launch::async, KillParentAtChildStart, std::ref(gate));
       ProgramResult r = RunWithCaller("wyrmhold", {host, "1", "1", "--port", "1"}, host, c.caller);
       EXPECT_GT(strike.get(), 0);
       EXPECT_FALSE(r.timedOut) << r.out << r.err;

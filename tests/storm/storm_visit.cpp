@@ -1,9 +1,7 @@
 #include "tests/storm/storm_visit.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -21,6 +18,7 @@
 #include "command/command.h"
 #include "platform/number_text.h"
 #include "tests/support/run_program.h"
+#include "tests/support/start_gate.h"
 
 namespace {
 
@@ -116,48 +114,6 @@ std::vector<pid_t> RunningUnder(pid_t root, const std::string& program) {
   }
   return found;
 }
-
-// True once `pid` has ended (a zombie or gone): its children have been handed
-// to their new parent by then.
-bool HasEnded(pid_t pid) {
-  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  char text[512];
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return true;  // reaped as it was read
-  const std::string stat(text, static_cast<size_t>(n));
-  const size_t close = stat.rfind(')');
-  return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
-}
-
-// The start gate of one visit: a folder with its two FIFOs, removed at the end.
-class StartGate {
- public:
-  StartGate() {
-    char pattern[] = "/tmp/ewc-gate-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) folder_ = pattern;
-    mkfifo((folder_ + "/started").c_str(), 0600);
-    mkfifo((folder_ + "/go").c_str(), 0600);
-    started_ = open((folder_ + "/started").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  }
-  ~StartGate() {
-    CloseFd(started_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  const std::string& folder() const { return folder_; }
-  int& started() { return started_; }
-  // Lets the held child go on.
-  void Open() {
-    const int go = open((folder_ + "/go").c_str(), O_WRONLY | O_CLOEXEC);
-    if (go >= 0) close(go);
-  }
-
- private:
-  std::string folder_;
-  int started_ = -1;
-};
 
 }  // namespace
 
