@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/file_modes.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
@@ -42,15 +42,6 @@ bool AppendToLog(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-std::string LogTimeStamp(long long when) {
-  const time_t seconds = static_cast<time_t>(when);
-  struct tm local {};
-  localtime_r(&seconds, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
 void LogHostError(const std::string& hostDir, std::string_view line) {
   std::fprintf(stderr, "wyrmhold: %s\n", LineSafeText(line).c_str());
   AppendHostLog(hostDir, line);
@@ -59,7 +50,7 @@ void LogHostError(const std::string& hostDir, std::string_view line) {
 void AppendHostLog(const std::string& hostDir, std::string_view line) {
   const std::string safe = LineSafeText(line);
   const std::string path = ResolvePath(JoinPath(hostDir, kLogFile));
-  if (!AppendToLog(path, LogTimeStamp(std::time(nullptr)) + " " + safe + "\r\n")) {
+  if (!AppendToLog(path, SystemClock().DateAndTime() + " " + safe + "\r\n")) {
     const char* why = errno == ELOOP ? "a symbolic link is in its place" : std::strerror(errno);
     std::fprintf(stderr, "wyrmhold: cannot append to %s: %s\n", path.c_str(), why);
   }

@@ -34,6 +34,3 @@ class ChainErrors {
   int caught_ = -1;  // where the chain's standard error goes
   int saved_ = -1;   // the host's own
 };
-
-// The log's stamp for the moment `when` (seconds since 1970), local time.
-std::string LogTimeStamp(long long when);

@@ -31,14 +31,7 @@ class RealClock : public Clock {
     return FormatTimeOfDay(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
   }
 
-  std::string DateAndTime() const override {
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    char text[32];
-    strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-  }
+  std::string DateAndTime() const override { return LocalDateAndTime(time(nullptr)); }
 
   int64_t MonotonicMs() const override {
     struct timespec ts;
@@ -63,6 +56,15 @@ constexpr int64_t kDayMs = 24LL * 3600 * 1000;
 Clock& SystemClock() {
   static RealClock clock;
   return clock;
+}
+
+std::string LocalDateAndTime(int64_t secondsSince1970) {
+  const time_t when = static_cast<time_t>(secondsSince1970);
+  struct tm local {};
+  localtime_r(&when, &local);
+  char text[32];
+  strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
 }
 
 int SecondsSinceMidnight(const std::string& hhmmss) {

@@ -52,5 +52,9 @@ class ManualClock : public Clock {
   int64_t monotonicMs_;
 };
 
+// The local date and time of `secondsSince1970` as "YYYY-MM-DD hh:mm:ss",
+// as logs and the sysop's views show a moment.
+std::string LocalDateAndTime(int64_t secondsSince1970);
+
 // Seconds since midnight of an hh:mm:ss text (0 for a text of another form).
 int SecondsSinceMidnight(const std::string& hhmmss);

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <set>
 
+#include "platform/clock.h"
 #include "platform/file_error.h"
 #include "platform/file_modes.h"
 #include "platform/number_text.h"
@@ -24,14 +24,6 @@
 #include "sysop/visit_log_reader.h"
 
 namespace {
-
-std::string LocalTimeText(time_t when) {
-  struct tm local;
-  localtime_r(&when, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
 
 // A name as the sysop's views show it: host colour codes (a backtick and the
 // character after it) dropped, control bytes as '?', and with `ascii` every
@@ -81,7 +73,7 @@ int WhoCommand(const std::vector<std::string>& args) {
     ++playing;
     const std::string node = visit.journal ? IntText(visit.journal->nodeNumber) : "?";
     const std::string since =
-        visit.journalTime != 0 ? "since " + LocalTimeText(visit.journalTime) : "since ?";
+        visit.journalTime != 0 ? "since " + LocalDateAndTime(visit.journalTime) : "since ?";
     const std::string state =
         visit.journal && visit.journal->stage == SettlementJournal::Stage::kSettling ? ", settling"
                                                                                      : "";

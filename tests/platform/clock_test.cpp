@@ -3,8 +3,11 @@
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <regex>
+
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -20,6 +23,29 @@ TEST(Clock, TicksAre18Point2ASecond) {
 TEST(Clock, SystemTimeOfDayIsHhMmSs) {
   EXPECT_TRUE(std::regex_match(SystemClock().TimeOfDay(),
                                std::regex("([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]")));
+}
+
+// A moment in the zone the machine is set to, as the logs stamp it.
+TEST(Clock, LocalDateAndTimeIsThatOfTheZone) {
+  const struct {
+    const char* zone;
+    int64_t seconds;
+    const char* shown;
+  } cases[] = {
+      {"UTC0", 0, "1970-01-01 00:00:00"},
+      {"UTC0", 1000000000, "2001-09-09 01:46:40"},
+      {"XXX-2", 0, "1970-01-01 02:00:00"},
+      {"XXX+5", 0, "1969-12-31 19:00:00"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnvironment zone("TZ", c.zone);
+    tzset();
+    EXPECT_EQ(LocalDateAndTime(c.seconds), c.shown) << c.zone;
+  }
+  tzset();
+  EXPECT_TRUE(std::regex_match(
+      SystemClock().DateAndTime(),
+      std::regex("[0-9]{4}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]")));
 }
 
 TEST(ManualClock, MovesOnlyWhenToldAndWrapsAtMidnight) {
