@@ -42,13 +42,6 @@ bool LockByte(int fd, off_t byte, short type, bool wait) {
                     wait ? kLockPatience : std::chrono::milliseconds::zero());
 }
 
-// The text without the blanks at either end, in place.
-std::string_view WithoutEndBlanks(std::string_view text) {
-  const size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(' ') - start + 1);
-}
-
 // The name of the record at `record`, read in place as HostPlayerRecord
 // reads it (a length byte that claims more than the record holds gives what
 // is there), so that a look through 32767 records copies none of them.
@@ -88,7 +81,7 @@ std::optional<FoundCharacter> FindFrom(const RecordFile& players, int64_t from,
 }  // namespace
 
 std::string CharacterName(std::string_view given) {
-  return std::string(WithoutEndBlanks(given));
+  return std::string(TrimmedView(given, " "));
 }
 
 std::string NameRefusal(std::string_view given) {
@@ -105,7 +98,7 @@ std::string NameRefusal(std::string_view given) {
 }
 
 bool SameCharacter(std::string_view a, std::string_view b) {
-  return SameIgnoringCase(WithoutEndBlanks(a), WithoutEndBlanks(b));
+  return SameIgnoringCase(TrimmedView(a, " "), TrimmedView(b, " "));
 }
 
 HostPlayerRecord NewCharacter(const std::string& name, const HostSettings& settings,

@@ -240,9 +240,13 @@ void AppendTextLines(const std::string& path, const std::vector<std::string>& li
 }
 
 std::string TrimmedText(std::string_view text, std::string_view blanks) {
+  return std::string(TrimmedView(text, blanks));
+}
+
+std::string_view TrimmedView(std::string_view text, std::string_view blanks) {
   const size_t start = text.find_first_not_of(blanks);
-  if (start == std::string_view::npos) return "";
-  return std::string(text.substr(start, text.find_last_not_of(blanks) - start + 1));
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(blanks) - start + 1);
 }
 
 std::string LineSafeText(std::string_view text) {

@@ -66,6 +66,9 @@ std::vector<std::string> SplitLines(const std::string& contents);
 
 // The text without the blanks at either end (by default blanks and tabs).
 std::string TrimmedText(std::string_view text, std::string_view blanks = " \t");
+// The same part of `text`, in place: for a look through many names that
+// copies none of them.
+std::string_view TrimmedView(std::string_view text, std::string_view blanks = " \t");
 
 // The text with each control byte (0-31 and 127) replaced by '?', so that it
 // stays one line of a text file and carries no terminal control into it.

@@ -154,6 +154,24 @@ TEST(LineSafeText, ReplacesEveryControlByteAndNothingElse) {
   for (const auto& c : cases) EXPECT_EQ(LineSafeText(c.text), c.safe) << c.text;
 }
 
+TEST(TrimmedText, DropsTheBlanksAtEitherEndOnly) {
+  const struct {
+    std::string text;
+    std::string blanks;
+    std::string trimmed;
+  } cases[] = {
+      {"  Sir Roderick \t", " \t", "Sir Roderick"},
+      {"\tTobble ", " ", "\tTobble"},  // only the blanks asked for
+      {"   ", " ", ""},
+      {"", " \t", ""},
+      {"x", " ", "x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrimmedText(c.text, c.blanks), c.trimmed) << c.text;
+    EXPECT_EQ(TrimmedView(c.text, c.blanks), c.trimmed) << c.text;
+  }
+}
+
 // Runs `write` in a child process whose files may not grow past
 // `limitBytes`, as on a disk that fills there. The result is the error the
 // write reported ("" for none).
