@@ -143,9 +143,7 @@ void CheckHostFiles(const std::string& hostDir, Findings& findings) {
   const std::string list = ResolvePath(JoinPath(hostDir, kAddOnListFile));
   int entries = 0;
   try {
-    const std::vector<std::string> lines = ReadTextLines(list);
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-      if (lines[i] == kAddOnListCall && lines[i + 1] == kEntryName) ++entries;
+    entries = CasinoListEntries(ReadTextLines(list));
   } catch (const FileError& error) {
     if (error.errnum() != ENOENT) findings.Add(FailureLine(error));
   }

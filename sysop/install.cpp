@@ -187,19 +187,19 @@ void ReplaceFile(const std::string& path, mode_t mode,
   RenameIntoPlace(temp, target);
 }
 
-namespace {
-
-// True when the list holds the casino's two lines, one after the other.
-bool ListsTheCasino(const std::vector<std::string>& lines) {
+int CasinoListEntries(const std::vector<std::string>& lines) {
+  int entries = 0;
   for (size_t i = 0; i + 1 < lines.size(); ++i)
-    if (lines[i] == kAddOnListCall && lines[i + 1] == kEntryName) return true;
-  return false;
+    if (lines[i] == kAddOnListCall && lines[i + 1] == kEntryName) ++entries;
+  return entries;
 }
+
+namespace {
 
 // The host list gets the casino's entry unless it has it.
 void AddListEntry(const std::string& hostDir, const InstallOutput& output) {
   const std::string list = ResolvePath(JoinPath(hostDir, kAddOnListFile));
-  if (IsFile(list) && ListsTheCasino(ReadTextLines(list))) {
+  if (IsFile(list) && CasinoListEntries(ReadTextLines(list)) > 0) {
     output.step("3rdParty.dat lists the casino already.");
     return;
   }

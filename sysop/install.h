@@ -30,6 +30,10 @@
 
 extern const char kEntryName[];
 
+// How often the add-on list's lines hold the casino's entry: the call line
+// and kEntryName, one after the other.
+int CasinoListEntries(const std::vector<std::string>& lines);
+
 // What an installation tells as it goes.
 struct InstallOutput {
   std::function<void(const std::string&)> step;  // a line of its own
