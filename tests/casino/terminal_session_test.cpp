@@ -8,6 +8,7 @@
 #include "platform/text_file.h"
 #include "terminal/cp437.h"
 #include "tests/casino/casino_dir.h"
+#include "tests/support/bbs_drop_files.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -103,15 +104,14 @@ TEST_F(TerminalModesSession, APlainCallerGetsNoEscapeSequenceInAWholeVisit) {
 
 TEST_F(TerminalModesSession, AnAvatarCallerGetsAvatarCodesAndNoAnsi) {
   WriteFileBytes(casino / "embrcas.ans", kMovingArt);
-  // WWIV's CHAIN.TXT: line 1 the user number, 2 the alias, 14 the
-  // graphics mode, 16 the seconds left, 21 the port.
-  std::vector<std::string> chain(32, "");
-  chain[0] = "4";
-  chain[1] = "Bob";
-  chain[13] = "2";
-  chain[15] = "3600";
-  chain[20] = "1";
-  WriteTextLines(casino / "CHAIN.TXT", chain);
+  WriteTextLines(casino / "CHAIN.TXT", ChainTxt({.userNumber = "4",
+                                                 .alias = "Bob",
+                                                 .realName = "",
+                                                 .graphics = "2",
+                                                 .seconds = "3600",
+                                                 .speed = "",
+                                                 .port = "1",
+                                                 .system = ""}));
   ProgramResult r = casino.Run(kToFloor + "BLR", "CHAIN.TXT");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;

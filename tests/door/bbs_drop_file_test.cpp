@@ -64,14 +64,13 @@ TEST(ReadBbsDropFile, ReadsEachTypeByItsOwnName) {
   std::vector<std::string> shortDoorSys = DoorSys("COM1:", "4", "JANE DOE", "33", "NG", "", 31);
   std::vector<std::string> dorinfo = {"Board",   "Sys",  "Op", "COM0", "0 BAUD", "0", "MORGANA",
                                       "THE RED", "Town", "1",  "10",   "25",     "-1"};
-  std::vector<std::string> chain(32, "0");
-  chain[1] = "Tobble";
-  chain[2] = "Tom Cobble";
-  chain[13] = "1";
-  chain[15] = "1799";
-  chain[19] = "9600";
-  chain[20] = "1";
-  chain[31] = "6";
+  const std::vector<std::string> chain = ChainTxt({.alias = "Tobble",
+                                                   .realName = "Tom Cobble",
+                                                   .graphics = "1",
+                                                   .seconds = "1799",
+                                                   .speed = "9600",
+                                                   .port = "1",
+                                                   .system = "6"});
   const struct {
     const char* file;
     std::vector<std::string> lines;
@@ -109,9 +108,7 @@ TEST(ReadBbsDropFile, ReadsEachTypeByItsOwnName) {
 // says where it looked; a file of a type without a node says so too.
 TEST(ReadBbsDropFile, NoNodeIsNodeOneOfNobody) {
   TempDir dir;
-  std::vector<std::string> chain(32, "0");
-  chain[1] = "Tobble";
-  chain[31] = "1234";
+  const std::vector<std::string> chain = ChainTxt({.alias = "Tobble", .system = "1234"});
   const std::vector<std::string> dorinfo = {"Board", "Sys",  "Op", "COM0", "0 BAUD", "0", "TOBBLE",
                                             "",      "Town", "1",  "10",   "25",     "-1"};
   const struct {

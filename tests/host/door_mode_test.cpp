@@ -105,14 +105,13 @@ TEST_F(DoorModeTest, DropFilesAsBoardsWriteThem) {
   std::vector<std::string> dorinfo = {"Board", "Sys",    "Op", "COM1", "19200 BAUD,N,8,1",
                                       "0",     "TOBBLE", "",   "Town", "1",
                                       "10",    "30",     "-1"};
-  std::vector<std::string> chain(32, "0");
-  chain[1] = "Nora Newcomer";
-  chain[2] = "Nora Smith";
-  chain[13] = "1";
-  chain[15] = "1799";  // seconds: 29 whole minutes
-  chain[19] = "9600";
-  chain[20] = "1";
-  chain[31] = "1234";  // WWIV's network system number, no node
+  const std::vector<std::string> chain = ChainTxt({.alias = "Nora Newcomer",
+                                                   .realName = "Nora Smith",
+                                                   .graphics = "1",
+                                                   .seconds = "1799",  // 29 whole minutes
+                                                   .speed = "9600",
+                                                   .port = "1",
+                                                   .system = "1234"});  // no node
   const struct {
     const char* file;
     std::vector<std::string> lines;
@@ -303,11 +302,8 @@ TEST_F(DoorModeTest, TheChainsErrorsReachTheLogToo) {
 // (CHAIN.TXT never does) is node 1, and the sysop is told. Never node 0.
 TEST_F(DoorModeTest, TheNodeAndNoNode) {
   InstallProbe();
-  std::vector<std::string> chain(32, "0");
-  chain[1] = "Tobble";
-  chain[2] = "Tom Cobble";
-  chain[15] = "1799";
-  chain[31] = "1234";
+  const std::vector<std::string> chain =
+      ChainTxt({.alias = "Tobble", .realName = "Tom Cobble", .seconds = "1799", .system = "1234"});
   const std::string plays = "; the caller plays on node 1 (--node N names the node)";
   const struct {
     std::string file;

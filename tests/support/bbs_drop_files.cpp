@@ -22,3 +22,16 @@ std::vector<std::string> DoorSys(const std::string& port, const std::string& nod
   file.resize(lines);
   return file;
 }
+
+std::vector<std::string> ChainTxt(const ChainTxtLines& lines) {
+  std::vector<std::string> file(32, "0");
+  file[0] = lines.userNumber;
+  file[1] = lines.alias;
+  file[2] = lines.realName;
+  file[13] = lines.graphics;
+  file[15] = lines.seconds;
+  file[19] = lines.speed;
+  file[20] = lines.port;
+  file[31] = lines.system;
+  return file;
+}

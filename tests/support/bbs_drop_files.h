@@ -21,3 +21,17 @@ std::vector<std::string> DoorSys(const std::string& port, const std::string& nod
                                  const std::string& realName, const std::string& minutes,
                                  const std::string& graphics, const std::string& alias,
                                  size_t lines = 52);
+
+// CHAIN.TXT, 32 lines: the lines named here, "0" on every other one. It has
+// no node; line 32 is the board's network system number.
+struct ChainTxtLines {
+  std::string userNumber = "0";  // line 1
+  std::string alias = "0";       // 2
+  std::string realName = "0";    // 3
+  std::string graphics = "0";    // 14: 0 plain, 1 ANSI, 2 AVATAR
+  std::string seconds = "0";     // 16: the time left
+  std::string speed = "0";       // 20
+  std::string port = "0";        // 21
+  std::string system = "0";      // 32
+};
+std::vector<std::string> ChainTxt(const ChainTxtLines& lines);
