@@ -69,6 +69,21 @@ void Kill(pid_t group, const std::string& name) {
   kill(pids[0], SIGKILL);
 }
 
+const std::vector<CallerStep> kToFloor = {
+    {"Your choice: ", "1"}, {"Press a key", " "}, {"Smash a key", " "}};
+
+// One Blackjack hand of 10 (S stands; after a natural it is ignored), then
+// the table and the floor are left.
+const char kPlayAHandAndLeave[] = "BB10\rSLQ";
+// The floor drawn again after the table: the hand has been saved.
+const char kBackAtTheFloor[] = "Casino Floor";
+
+std::vector<CallerStep> Steps(std::vector<std::vector<CallerStep>> parts) {
+  std::vector<CallerStep> steps;
+  for (auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+  return steps;
+}
+
 class SettlementFaultTest : public ::testing::Test {
  protected:
   void SetUp() override { Fresh(); }
@@ -119,6 +134,18 @@ class SettlementFaultTest : public ::testing::Test {
   ProgramResult Visit(const std::vector<CallerStep>& steps, int node = 1) {
     return RunWithCaller("wyrmhold", {host, IntText(node), IntText(kPlayer), "--port", "1"}, host,
                          steps);
+  }
+
+  // A visit whose every program is killed at once in the middle of a game,
+  // back at the floor after a hand the casino saved: the caller's record as
+  // saved then (nothing when the floor never came back).
+  std::optional<CasinoPlayer> KillEverythingMidGame() {
+    std::optional<CasinoPlayer> saved;
+    Visit(Steps({kToFloor, {{"Your Command", "BB10\rSL"}, {kBackAtTheFloor, "", [&](pid_t group) {
+                                                             saved = Record();
+                                                             kill(-group, SIGKILL);
+                                                           }}}}));
+    return saved;
   }
 
   // A second launcher for the same character on node 2, started as the
@@ -199,21 +226,6 @@ class SettlementFaultTest : public ::testing::Test {
   std::string host, casino;
   std::string playersBefore, newsBefore;
 };
-
-const std::vector<CallerStep> kToFloor = {
-    {"Your choice: ", "1"}, {"Press a key", " "}, {"Smash a key", " "}};
-
-// One Blackjack hand of 10 (S stands; after a natural it is ignored), then
-// the table and the floor are left.
-const char kPlayAHandAndLeave[] = "BB10\rSLQ";
-// The floor drawn again after the table: the hand has been saved.
-const char kBackAtTheFloor[] = "Casino Floor";
-
-std::vector<CallerStep> Steps(std::vector<std::vector<CallerStep>> parts) {
-  std::vector<CallerStep> steps;
-  for (auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
-  return steps;
-}
 
 // The BBS hangs up (SIGHUP, then SIGTERM, to the whole process group) while
 // the bridge hands the gold back: the bridge and the launcher finish.
@@ -372,17 +384,12 @@ TEST_F(SettlementFaultTest, TheLauncherKilledMidGameIsSettledByTheNextVisit) {
 // host's player.dat still has the gold of before. The next visit must not
 // load that: it settles the killed visit first.
 TEST_F(SettlementFaultTest, EverythingKilledMidGameIsSettledByTheNextVisit) {
-  std::optional<CasinoPlayer> saved;
-  ProgramResult r =
-      Visit(Steps({kToFloor, {{"Your Command", "BB10\rSL"}, {kBackAtTheFloor, "", [&](pid_t group) {
-                                                               saved = Record();
-                                                               kill(-group, SIGKILL);
-                                                             }}}}));
+  const std::optional<CasinoPlayer> saved = KillEverythingMidGame();
   ASSERT_TRUE(saved);
   EXPECT_EQ(ReadFileBytes(host + "/player.dat"), playersBefore);
   WaitUntilRecordFree();
 
-  r = Visit(Steps({kToFloor, {{"Your Command", "Q"}, {"Your choice: ", "q"}}}));
+  ProgramResult r = Visit(Steps({kToFloor, {{"Your Command", "Q"}, {"Your choice: ", "q"}}}));
   ASSERT_FALSE(r.timedOut) << r.out << r.err;
   ExpectSettledOnce(*saved);
   EXPECT_EQ(LogLines(),
@@ -464,17 +471,12 @@ TEST_F(SettlementFaultTest, ACutVisitThenTheHostsGoldIsSettledByDifference) {
   const size_t logSize = log.size();
   std::string().swap(log);  // a program started by fork would count it as its own
 
-  std::optional<CasinoPlayer> saved;
-  ProgramResult r =
-      Visit(Steps({kToFloor, {{"Your Command", "BB10\rSL"}, {kBackAtTheFloor, "", [&](pid_t group) {
-                                                               saved = Record();
-                                                               kill(-group, SIGKILL);
-                                                             }}}}));
+  const std::optional<CasinoPlayer> saved = KillEverythingMidGame();
   ASSERT_TRUE(saved);
   WaitUntilRecordFree();
   SetHostHand(7777);
 
-  r = Visit(Steps({kToFloor, {{"Your Command", "Q"}, {"Your choice: ", "q"}}}));
+  ProgramResult r = Visit(Steps({kToFloor, {{"Your Command", "Q"}, {"Your choice: ", "q"}}}));
   ASSERT_FALSE(r.timedOut) << r.out << r.err;
   CasinoPlayer settled = *saved;
   settled.goldInHand = 7777 + (saved->goldInHand - HostStart().goldInHand);
