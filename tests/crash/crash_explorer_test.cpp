@@ -453,9 +453,7 @@ class CrashExplorer : public ::testing::Test {
     TempDir& temp = *tempDir;
     host = temp / "wyrm";
     casino = host + "/ewcasino";
-    ASSERT_EQ(RunProgram("wyrmhold", {"--setup", host}, temp.path()).exitCode, 0);
-    ProgramResult install = InstallWithQuillby(host);
-    ASSERT_NE(install.out.find("Installation Complete!"), std::string::npos) << install.out;
+    ASSERT_EQ(SetUpCasinoHost(host), "");
     if (const char* programs = std::getenv("EWC_CRASH_PROGRAMS")) {
       for (const char* name : {"tarnlip", "vexmoor", "pelvan"}) {
         WriteFileBytes(casino + "/" + name, ReadFileBytes(std::string(programs) + "/" + name));

@@ -95,9 +95,7 @@ class SettlementFaultTest : public ::testing::Test {
     temp.emplace();
     host = *temp / "wyrm";
     casino = host + "/ewcasino";
-    ASSERT_EQ(RunProgram("wyrmhold", {"--setup", host}, temp->path()).exitCode, 0);
-    ProgramResult install = InstallWithQuillby(host);
-    ASSERT_NE(install.out.find("Installation Complete!"), std::string::npos) << install.out;
+    ASSERT_EQ(SetUpCasinoHost(host), "");
 
     CasinoPlayer earlier;
     earlier.playerName = "`@Morgana`2 the";

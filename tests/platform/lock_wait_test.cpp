@@ -51,9 +51,7 @@ class LockWaitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host = temp / "wyrm";
-    ASSERT_EQ(RunProgram("wyrmhold", {"--setup", host}, temp.path()).exitCode, 0);
-    ProgramResult install = InstallWithQuillby(host);
-    ASSERT_NE(install.out.find("Installation Complete!"), std::string::npos) << install.out;
+    ASSERT_EQ(SetUpCasinoHost(host), "");
     drop = temp / "door32.sys";
     WriteFileBytes(drop, Crlf(Door32Sys("1", "0", "Bob", "", "1")));
   }

@@ -62,9 +62,7 @@ class ParentLossTest : public ::testing::Test {
     // Orphans of the programs come to the test, which sees how they ended.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     host = temp / "wyrm";
-    ASSERT_EQ(RunProgram("wyrmhold", {"--setup", host}, temp.path()).exitCode, 0);
-    ProgramResult install = InstallWithQuillby(host);
-    ASSERT_NE(install.out.find("Installation Complete!"), std::string::npos) << install.out;
+    ASSERT_EQ(SetUpCasinoHost(host), "");
   }
   void TearDown() override { prctl(PR_SET_CHILD_SUBREAPER, 0); }
 

@@ -37,9 +37,7 @@ class VisitFilesTest : public ::testing::Test {
   void SetUp() override {
     host = temp / "wyrm";
     casino = host + "/ewcasino";
-    ASSERT_EQ(RunProgram("wyrmhold", {"--setup", host}, temp.path()).exitCode, 0);
-    ProgramResult install = InstallWithQuillby(host);
-    ASSERT_NE(install.out.find("Installation Complete!"), std::string::npos) << install.out;
+    ASSERT_EQ(SetUpCasinoHost(host), "");
   }
 
   ProgramResult Visit() {

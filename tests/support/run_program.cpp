@@ -170,6 +170,17 @@ ProgramResult InstallWithQuillby(const std::string& hostDir) {
   return RunProgram(package + "/quillby", {}, package, "I3" + hostDir + "\r4");
 }
 
+std::string SetUpCasinoHost(const std::string& hostDir) {
+  const std::string above = std::filesystem::path(hostDir).parent_path();
+  const ProgramResult setup = RunProgram("wyrmhold", {"--setup", hostDir}, above);
+  if (setup.exitCode != 0)
+    return "wyrmhold --setup ended with " + std::to_string(setup.exitCode) + ": " + setup.err;
+  const ProgramResult install = InstallWithQuillby(hostDir);
+  if (install.out.find("Installation Complete!") == std::string::npos)
+    return "quillby did not install the casino: " + install.out;
+  return "";
+}
+
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;

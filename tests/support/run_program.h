@@ -86,6 +86,11 @@ std::string SanitizerOptionsUnderPtrace();
 // in `out` ("Installation Complete!" when every file went into place).
 ProgramResult InstallWithQuillby(const std::string& hostDir);
 
+// A demo host game made in `hostDir` (wyrmhold --setup, from the folder
+// above it) with the casino installed by InstallWithQuillby: what failed,
+// with the programs' output, or empty when both went well.
+std::string SetUpCasinoHost(const std::string& hostDir);
+
 // Reads what a non-blocking pipe holds now into `into`; false once the pipe
 // is at its end.
 bool Drain(int fd, std::string& into);
