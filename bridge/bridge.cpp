@@ -128,14 +128,6 @@ int BridgeWrite(Bridge& bridge, RecordFile& players) {
   }
   std::optional<int16_t> record = CheckedRecordNumber(bridge, players);
   if (!record) return kFailed;
-  // The host game may be writing the same record (its day marker).
-  std::optional<RecordLock> lock = LockHostRecord(players.path(), *record);
-  if (!lock) {
-    Report(bridge, players.path() + ": player record " + IntText(*record) +
-                       " stayed locked by another process; left unchanged.");
-    return kFailed;
-  }
-  HostPlayerRecord host(players.Read(*record));
   // A bad line would otherwise read as 0 and empty the player's gold.
   std::string error;
   std::optional<ExchangeFormB> values = ParseFormB(lines, &error);
@@ -145,10 +137,21 @@ int BridgeWrite(Bridge& bridge, RecordFile& players) {
                        " left unchanged.");
     return kFailed;
   }
-  host.setGoldInHand(values->goldInHand);
-  host.setGoldInBank(values->goldInBank);
-  host.setPassThrough(values->passThrough);
-  players.Write(*record, host.bytes());
+  {
+    // The host game may be writing the same record (its day marker); the
+    // lock is held for the record's read and write only.
+    std::optional<RecordLock> lock = LockHostRecord(players.path(), *record);
+    if (!lock) {
+      Report(bridge, players.path() + ": player record " + IntText(*record) +
+                         " stayed locked by another process; left unchanged.");
+      return kFailed;
+    }
+    HostPlayerRecord host(players.Read(*record));
+    host.setGoldInHand(values->goldInHand);
+    host.setGoldInBank(values->goldInBank);
+    host.setPassThrough(values->passThrough);
+    players.Write(*record, host.bytes());
+  }
   // On the disk before the launcher's journal says the gold is back.
   SyncFile(bridge.playerPath);
   return 0;
