@@ -30,13 +30,20 @@ host=$work/wyrm
 (cd "$build/package" && printf 'I3%s\r4' "$host" | ./quillby >/dev/null)
 cp "$helpers/fixed_seed_vexmoor" "$host/ewcasino/vexmoor"
 
+# A visit through the entrance and the title to the Blackjack table; the
+# arguments go on with its bet.
+to_blackjack() {
+  "$helpers/capture_screens" "$work" \
+    --step 'Your choice: ' '1' \
+    --step 'Press a key' ' ' \
+    --step 'Smash a key' ' ' \
+    --step 'Your Command' 'B' \
+    --step 'Your Command' 'B' \
+    "$@"
+}
+
 cd "$host"
-"$helpers/capture_screens" "$work" \
-  --step 'Your choice: ' '1' \
-  --step 'Press a key' ' ' \
-  --step 'Smash a key' ' ' \
-  --step 'Your Command' 'B' \
-  --step 'Your Command' 'B' \
+to_blackjack \
   --step 'to bet?' '100\r' \
   --step ')tand' 'S' \
   --step ' for menu)' 'L' \
@@ -52,12 +59,7 @@ cd "$host"
   --screen poker 'eturn to Casino Floor' \
   -- "$build/bin/wyrmhold" "$host" 1 0 --port 1
 
-"$helpers/capture_screens" "$work" \
-  --step 'Your choice: ' '1' \
-  --step 'Press a key' ' ' \
-  --step 'Smash a key' ' ' \
-  --step 'Your Command' 'B' \
-  --step 'Your Command' 'B' \
+to_blackjack \
   --step 'to bet?' '1000\r' \
   --step ')tand' 'S' \
   --step ' for menu)' 'L' \
