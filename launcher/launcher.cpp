@@ -123,8 +123,7 @@ int64_t FileSize(const std::string& path) {
 // shorter). Only what follows the offset is read.
 bool NewsAlreadyPosted(const std::string& path, int64_t offset,
                        const std::vector<std::string>& lines) {
-  const uint64_t from = static_cast<uint64_t>(offset) <= FileSizeOf(path) ? offset : 0;
-  const std::vector<std::string> posted = ReadTextLinesFrom(path, from);
+  const std::vector<std::string> posted = ReadLinesWrittenSince(path, offset);
   return std::search(posted.begin(), posted.end(), lines.begin(), lines.end()) != posted.end();
 }
 

@@ -69,11 +69,7 @@ std::string VisitLogLine(const VisitLogEntry& e) {
 bool VisitLogged(const VisitLogEntry& entry, int64_t offset) {
   std::vector<std::string> lines;
   try {
-    // Only what follows the offset is read; a log cut shorter since is
-    // looked at whole.
-    const uint64_t size = FileSizeOf(kVisitLogFile);
-    const uint64_t from = offset >= 0 && static_cast<uint64_t>(offset) <= size ? offset : 0;
-    lines = ReadTextLinesFrom(kVisitLogFile, from);
+    lines = ReadLinesWrittenSince(kVisitLogFile, offset);
   } catch (const FileError&) {
     return false;  // none yet, or unreadable: appending says what is wrong
   }

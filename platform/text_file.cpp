@@ -201,6 +201,13 @@ std::vector<std::string> ReadTextLinesFrom(const std::string& path, uint64_t off
   return ReadLines(path, SIZE_MAX, static_cast<off_t>(offset));
 }
 
+std::vector<std::string> ReadLinesWrittenSince(const std::string& path, int64_t offset) {
+  const uint64_t size = FileSizeOf(path);
+  const uint64_t from = offset >= 0 && static_cast<uint64_t>(offset) <= size ? offset : 0;
+  if (size <= from) return {};
+  return ReadLines(path, SIZE_MAX, static_cast<off_t>(from));
+}
+
 std::vector<std::string> ReadTextLines(const std::string& path) {
   return ReadLines(path, static_cast<size_t>(-1));
 }

@@ -40,6 +40,12 @@ uint64_t FileSizeOf(const std::string& path);
 // None when the file is missing or no longer than that.
 std::vector<std::string> ReadTextLinesFrom(const std::string& path, uint64_t offset);
 
+// The lines a log may have gained since it was `offset` bytes long, for a
+// look that must not miss one: those from `offset` on, or every line when
+// the file is now shorter than that (cut or made anew since) or `offset` is
+// negative. None when the file is missing.
+std::vector<std::string> ReadLinesWrittenSince(const std::string& path, int64_t offset);
+
 // The first `count` lines; throws FileError ("read past end of file") when the
 // file has fewer. Nothing after them is read.
 std::vector<std::string> ReadTextLines(const std::string& path, size_t count);

@@ -119,6 +119,22 @@ TEST(TextFileReading, TheLinesAddedSinceASize) {
             std::string::npos);
 }
 
+// What a settlement looks for again after a fault: a log cut shorter since
+// its size was noted is read whole, so nothing written since is missed.
+TEST(TextFileReading, TheLinesWrittenSinceASizeOrAllOfACutFile) {
+  TempDir dir;
+  const std::string log = dir / "ewcasino.log";
+  EXPECT_EQ(ReadLinesWrittenSince(log, 5), std::vector<std::string>{});  // none yet
+  WriteFileBytes(log, "one\r\ntwo\r\n");
+  const struct {
+    int64_t offset;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, {"one", "two"}}, {5, {"two"}}, {10, {}}, {11, {"one", "two"}}, {-1, {"one", "two"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadLinesWrittenSince(log, c.offset), c.lines) << c.offset;
+}
+
 TEST(TextFileWriting, NeverWritesThroughALinkAndNeverWaitsOnAFifo) {
   TempDir dir;
   WriteFileBytes(dir / "victim", "precious\r\n");
