@@ -40,11 +40,6 @@ struct Findings {
   }
 };
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // What a program writes on standard output, its first 4096 bytes; nothing
 // when it cannot run or does not end well. Started directly, never through a
 // shell, with its input and errors on /dev/null.
@@ -175,7 +170,7 @@ void CheckPrograms(const std::string& hostDir, const std::string& casinoDir, Fin
                                                         {"zendel", hostDir}}) {
     const std::string path = ResolvePath(JoinPath(dir, name));
     const std::string remedy = ": run quillby upgrade " + hostDir;
-    if (!IsRegularFile(path)) {
+    if (!IsFile(path)) {
       findings.Add(path + " is missing" + remedy);
     } else if (access(path.c_str(), X_OK) != 0) {
       findings.Add(path + " is not executable" + remedy);

@@ -23,12 +23,12 @@
 
 const char kEntryName[] = "`0Ember `4Wyvern `0Casino ";
 
-namespace {
-
 bool IsFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+namespace {
 
 // 0 when `path` is a directory this process may enter, else the system's
 // reason (as changing into it would give).

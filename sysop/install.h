@@ -30,6 +30,9 @@
 
 extern const char kEntryName[];
 
+// True when a regular file is at `path` (a link is followed).
+bool IsFile(const std::string& path);
+
 // How often the add-on list's lines hold the casino's entry: the call line
 // and kEntryName, one after the other.
 int CasinoListEntries(const std::vector<std::string>& lines);
