@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/host/telnet_caller.h"
+#include "tests/support/telnet_caller.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/host/telnet_caller.h"
+#include "tests/support/telnet_caller.h"
 
 #include <arpa/inet.h>
 #include <libtelnet.h>
