@@ -170,6 +170,9 @@ struct BbsVisit {
   int64_t timeUpAtMs;
   // The minutes the last module handed back in the INFO file, as it wrote them.
   std::optional<std::string> minutesLine;
+  // The caller came by the front door: there is no BBS to go back to, and
+  // leaving hangs up.
+  bool frontDoor;
 };
 
 std::optional<AddOnEntry> CasinoEntry(const std::string& hostDir) {
@@ -221,11 +224,12 @@ std::optional<SessionEnd> RunModule(BbsVisit& visit, const AddOnEntry& module,
 std::variant<AddOnEntry, SessionEnd> MenuChoice(BbsVisit& visit, uint64_t newsBefore) {
   std::vector<AddOnEntry> entries = ReadAddOnList(visit.game.hostDir);
   visit.line.Send(ReturnText(visit.game, visit.minutesLine, newsBefore) +
-                  AddOnListText(entries, "Back to the BBS"));
+                  AddOnListText(entries, visit.frontDoor ? "Hang up" : "Back to the BBS"));
   for (;;) {
     MenuKey typed = visit.line.WaitMenuKey(visit.timeUpAtMs);
     if (typed.end == SessionEnd::kIdle)
-      visit.line.Send("\r\nYou have been idle too long. Back to the BBS.\r\n");
+      visit.line.Send(visit.frontDoor ? "\r\nYou have been idle too long. Goodbye.\r\n"
+                                      : "\r\nYou have been idle too long. Back to the BBS.\r\n");
     if (typed.end == SessionEnd::kTime) visit.line.Send("\r\nYour time is up.\r\n");
     if (typed.end) return *typed.end;
     if (typed.key == 'q' || typed.key == 'Q') {
@@ -307,9 +311,12 @@ int PlayOnLine(const BbsDoorOptions& options, const BbsCaller& caller, int node,
     RefuseBusyCharacter(line, clock, taking.name);
     return ExitStatusOf(SessionEnd::kBusy);
   }
-  BbsVisit visit{CallersGame(options.hostDir, caller, node, taking.hold->playerNumber()), line,
-                 clock, clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute,
-                 std::nullopt};
+  BbsVisit visit{CallersGame(options.hostDir, caller, node, taking.hold->playerNumber()),
+                 line,
+                 clock,
+                 clock.MonotonicMs() + int64_t{caller.minutesLeft} * kMsPerMinute,
+                 std::nullopt,
+                 options.frontDoor};
   if (settings.calendarDays && !MarkToday(visit.game, today)) {
     RefuseBusyCharacter(line, clock, taking.name);
     return ExitStatusOf(SessionEnd::kBusy);

@@ -124,7 +124,9 @@ int main(int argc, char** argv) {
     }
     HostGame game;
     game.hostDir = real;
-    if (!WholeNumber(argv[2], game.nodeNumber) || !WholeNumber(argv[3], game.playerNumber))
+    // Node 0 is no node, as in door mode: there is no INFO.0.
+    if (!WholeNumber(argv[2], game.nodeNumber) || game.nodeNumber == 0 ||
+        !WholeNumber(argv[3], game.playerNumber))
       return Usage();
     for (int i = 4; i < argc; ++i) {
       std::string option = argv[i];

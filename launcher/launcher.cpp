@@ -583,8 +583,17 @@ void RunLauncher(DoorKit& kit, const DoorCall& call, const Clock& clock) {
   state.journal.gameAlias = call.gameAlias;
 
   constexpr int64_t kRecordSize = casino_player_layout::kSize;
-  std::optional<RecordLock> lock = RecordLock::TryLock(
-      kCasinoPlayerFileOfLauncher, (state.recordNumber - 1) * kRecordSize, kRecordSize);
+  std::optional<RecordLock> lock;
+  try {
+    lock = RecordLock::TryLock(kCasinoPlayerFileOfLauncher, (state.recordNumber - 1) * kRecordSize,
+                               kRecordSize);
+  } catch (const FileError& error) {
+    // The records cannot be opened (a symbolic link in their place, say):
+    // nothing is written, and the caller hears why the casino stays shut.
+    Report(std::string(error.what()) + "; the casino is not started");
+    LogUnchanged(state.journal, RecordAsItStands(state), SessionEnd::kError, clock);
+    Refuse(kit, kCannotOpen, SessionEnd::kError);
+  }
   if (!lock) {
     Report("record " + IntText(state.recordNumber) + " of " + kCasinoPlayerFileOfLauncher +
            " is locked by another process; busy");

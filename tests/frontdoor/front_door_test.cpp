@@ -147,6 +147,11 @@ TEST_F(FrontDoorCall, SignUpPlayAHandLeaveAndCallAgain) {
     caller.Type("L");
     ASSERT_TRUE(caller.WaitFor("Your Command"));
     Leave(caller);
+    // No BBS stands behind the front door: its menu's Q hangs up.
+    EXPECT_NE(caller.screen().find(AddOnListText(ReadAddOnList(host), "Hang up")),
+              std::string::npos)
+        << caller.screen();
+    EXPECT_EQ(caller.screen().find("BBS"), std::string::npos) << caller.screen();
   }
   const int alice = RecordOf("Alice");
   ASSERT_EQ(alice, 4);  // after the demo's four

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host_game.h"
+#include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 #include "shared/host_player.h"
@@ -197,6 +198,29 @@ TEST(HostProgram, RefusesAMissingPlayerFile) {
   ASSERT_EQ(log.size(), 1u);
   ASSERT_GT(log[0].size(), 20u);
   EXPECT_EQ("wyrmhold: " + log[0].substr(20) + "\n", r.err);
+}
+
+// Node 0 is no node on the console or a port either: the usage, as door mode
+// gives it for --node 0, and no INFO.0.
+TEST_F(HostSessionTest, NodeZeroIsRefusedWithTheUsage) {
+  const ProgramResult door =
+      RunProgram("wyrmhold", {dir, "--dropfile", dir + "/lognow.txt", "--node", "0"}, temp.path());
+  ASSERT_EQ(door.exitCode, 2);
+  ASSERT_EQ(door.err.rfind("Usage: wyrmhold", 0), 0u) << door.err;
+  const std::vector<std::vector<std::string>> cases = {
+      {dir, "0", "1", "--local"},
+      {dir, "0", "1"},
+      {dir, "00", "1", "--port", "1"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[1] + (args.size() > 3 ? " " + args[3] : ""));
+    const ProgramResult r = RunProgram("wyrmhold", args, temp.path(), "1q");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, door.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(PathExists(ResolvePath(dir + "/INFO.0")));
+    EXPECT_FALSE(PathExists(dir + "/seen.dat"));
+  }
 }
 
 // In the local mode too, what the module's programs say on stderr reaches

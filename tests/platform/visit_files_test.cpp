@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,36 @@ TEST_F(VisitFilesTest, ALinkInTheWayIsRefusedNeverWrittenThrough) {
           << r.err;
     }
   }
+}
+
+// A link in the place of the casino's records is a refused visit like any
+// other: the caller is told why the casino stays shut before the host's list
+// comes back, the visit log has the visit's line, and the host's log the
+// launcher's report; nothing is made through the link.
+TEST_F(VisitFilesTest, ALinkInThePlaceOfTheCasinosRecordsIsARefusedVisit) {
+  const std::string place = casino + "/casino.ply";
+  const std::string target = temp / "target";
+  std::filesystem::remove(place);
+  std::filesystem::create_symlink(target, place);
+
+  const std::string refusal =
+      "The casino cannot open for you right now; please tell the sysop.\r\n";
+  ProgramResult r = RunWithCaller("wyrmhold", {host, "1", "1", "--port", "1"}, host,
+                                  {{"Your choice: ", "1"}, {refusal, ""}, {"Your choice: ", "q"}});
+  ASSERT_FALSE(r.timedOut) << r.out << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string report =
+      "tarnlip: open casino.ply: a symbolic link is in its place; not followed; the casino is "
+      "not started";
+  EXPECT_EQ(r.err, report + "\n");
+  EXPECT_TRUE(std::regex_match(
+      ReadFileBytes(casino + "/ewcasino.log"),
+      std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d node 1 player 1 "`@Morgana`2 the Red" ended )"
+                 R"(error gold 0\+0 -> 0\+0 net 0\r\n)")))
+      << ReadFileBytes(casino + "/ewcasino.log");
+  EXPECT_NE(ReadFileBytes(host + "/wyrmhold.log").find(" " + report + "\r\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_symlink(place));
+  EXPECT_FALSE(PathExists(target));
 }
 
 }  // namespace
