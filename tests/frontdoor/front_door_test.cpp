@@ -26,10 +26,10 @@
 #include "platform/text_file.h"
 #include "shared/host_player.h"
 #include "terminal/charset_probe.h"
-#include "tests/support/telnet_caller.h"
 #include "tests/support/bbs_drop_files.h"
 #include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
+#include "tests/support/telnet_caller.h"
 
 namespace {
 

@@ -25,10 +25,10 @@
 #include "platform/text_file.h"
 #include "shared/host_player.h"
 #include "terminal/line_options.h"
-#include "tests/support/telnet_caller.h"
 #include "tests/support/bbs_drop_files.h"
 #include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
+#include "tests/support/telnet_caller.h"
 
 namespace {
 
