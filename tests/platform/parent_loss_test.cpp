@@ -19,6 +19,7 @@
 
 #include "command/command.h"
 #include "platform/number_text.h"
+#include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
 #include "tests/support/start_gate.h"
 

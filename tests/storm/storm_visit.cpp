@@ -17,6 +17,7 @@
 
 #include "command/command.h"
 #include "platform/number_text.h"
+#include "tests/support/line_caller.h"
 #include "tests/support/run_program.h"
 #include "tests/support/start_gate.h"
 
@@ -55,10 +56,10 @@ std::string ProgramName(pid_t pid) {
 }
 
 // The state letter of /proc/<pid>/stat; 'X' once the process is gone.
-char ProcessState(pid_t pid) {
-  const std::string stat = ProcFile(pid, "stat");
-  const size_t name = stat.rfind(')');
-  return name == std::string::npos || name + 2 >= stat.size() ? 'X' : stat[name + 2];
+char StateLetter(pid_t pid) {
+  char state = 'X';
+  pid_t session = 0;
+  return ProcessState(pid, state, session) ? state : 'X';
 }
 
 // SIGKILL of one program of the chain, whole. A sanitizer build checks for
@@ -72,9 +73,9 @@ void KillProgram(pid_t pid, const std::string& program) {
   // Stopped ('T'), held by a helper's ptrace ('t') or already ended; a
   // program in an uninterruptible wait stops when that wait ends.
   const Clock::time_point giveUp = Clock::now() + milliseconds(1000);
-  for (char state = ProcessState(pid);
+  for (char state = StateLetter(pid);
        state != 'T' && state != 't' && state != 'Z' && state != 'X' && Clock::now() < giveUp;
-       state = ProcessState(pid)) {
+       state = StateLetter(pid)) {
     std::this_thread::sleep_for(kLookEvery);
   }
   for (pid_t helper : ChildrenOf(pid))

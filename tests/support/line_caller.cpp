@@ -32,25 +32,6 @@ long long MsLeft(SteadyClock::time_point until) {
   throw std::runtime_error(std::string("LineCaller: ") + what + ": " + std::strerror(errno));
 }
 
-// The session and state fields of /proc/PID/stat. False when the process
-// has gone (its stat file cannot be read, which may happen halfway).
-bool ProcessState(pid_t pid, char& state, pid_t& session) {
-  int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[1024];
-  ssize_t n = read(fd, buffer, sizeof buffer - 1);
-  close(fd);
-  if (n <= 0) return false;
-  std::string text(buffer, static_cast<size_t>(n));
-  size_t close = text.rfind(')');
-  if (close == std::string::npos || close + 2 >= text.size()) return false;
-  std::istringstream rest(text.substr(close + 2));
-  long ppid = 0, pgrp = 0, sid = 0;
-  rest >> state >> ppid >> pgrp >> sid;
-  session = static_cast<pid_t>(sid);
-  return static_cast<bool>(rest);
-}
-
 }  // namespace
 
 LineCaller::LineCaller(Kind kind, const std::string& program, const std::vector<std::string>& args,
@@ -227,6 +208,29 @@ std::optional<int> LineCaller::WaitExit(int timeoutMs) {
     }
   }
   return exitStatus_;
+}
+
+bool ProcessState(pid_t pid, char& state, pid_t& session) {
+  int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[1024];
+  ssize_t n = read(fd, buffer, sizeof buffer - 1);
+  close(fd);
+  if (n <= 0) return false;
+  std::string text(buffer, static_cast<size_t>(n));
+  size_t close = text.rfind(')');
+  if (close == std::string::npos || close + 2 >= text.size()) return false;
+  std::istringstream rest(text.substr(close + 2));
+  long ppid = 0, pgrp = 0, sid = 0;
+  rest >> state >> ppid >> pgrp >> sid;
+  session = static_cast<pid_t>(sid);
+  return static_cast<bool>(rest);
+}
+
+bool HasEnded(pid_t pid) {
+  char state = 0;
+  pid_t session = 0;
+  return !ProcessState(pid, state, session) || state == 'Z';
 }
 
 std::vector<pid_t> ProcessesOfSession(pid_t sessionId, int timeoutMs) {

@@ -13,6 +13,15 @@
 #include <string>
 #include <vector>
 
+// The state letter ('R', 'S', 'T', 'Z', ...) and the session of process
+// `pid`, from /proc/PID/stat. False when the process has gone (its stat
+// file cannot be read, which may happen halfway).
+bool ProcessState(pid_t pid, char& state, pid_t& session);
+
+// True once `pid` has ended (a zombie or gone): its children have been handed
+// to their new parent by then.
+bool HasEnded(pid_t pid);
+
 // Processes of session `session` still alive (zombies aside), after waiting
 // up to `timeoutMs` for them to go.
 std::vector<pid_t> ProcessesOfSession(pid_t session, int timeoutMs = 5000);

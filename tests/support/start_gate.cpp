@@ -28,15 +28,3 @@ void StartGate::Open() {
   const int go = open((folder_ + "/go").c_str(), O_WRONLY | O_CLOEXEC);
   if (go >= 0) close(go);
 }
-
-bool HasEnded(pid_t pid) {
-  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  char text[512];
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return true;  // reaped as it was read
-  const std::string stat(text, static_cast<size_t>(n));
-  const size_t close = stat.rfind(')');
-  return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
-}

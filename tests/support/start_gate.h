@@ -27,7 +27,3 @@ class StartGate {
   std::string folder_;
   int started_ = -1;
 };
-
-// True once `pid` has ended (a zombie or gone): its children have been handed
-// to their new parent by then.
-bool HasEnded(pid_t pid);
