@@ -2,16 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "platform/clock.h"
-#include "platform/file_modes.h"
+#include "platform/file_error.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "platform/write_all.h"
@@ -19,26 +17,6 @@
 namespace {
 
 const char kLogFile[] = "wyrmhold.log";
-
-// Appends the bytes in one write; false with errno set when that fails.
-bool AppendToLog(const std::string& path, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                kDataFileMode);
-  if (fd < 0) return false;
-  struct stat st;
-  bool written = false;
-  if (fstat(fd, &st) == 0) {
-    if (S_ISREG(st.st_mode)) {
-      written = WriteAll(fd, bytes);
-    } else {
-      errno = EINVAL;
-    }
-  }
-  const int err = errno;
-  close(fd);
-  errno = err;
-  return written;
-}
 
 }  // namespace
 
@@ -49,10 +27,11 @@ void LogHostError(const std::string& hostDir, std::string_view line) {
 
 void AppendHostLog(const std::string& hostDir, std::string_view line) {
   const std::string safe = LineSafeText(line);
-  const std::string path = ResolvePath(JoinPath(hostDir, kLogFile));
-  if (!AppendToLog(path, SystemClock().DateAndTime() + " " + safe + "\r\n")) {
-    const char* why = errno == ELOOP ? "a symbolic link is in its place" : std::strerror(errno);
-    std::fprintf(stderr, "wyrmhold: cannot append to %s: %s\n", path.c_str(), why);
+  // The line lands whole or not at all, never through a link.
+  try {
+    AppendTextLines(JoinPath(hostDir, kLogFile), {SystemClock().DateAndTime() + " " + safe});
+  } catch (const FileError& error) {
+    std::fprintf(stderr, "wyrmhold: %s\n", error.what());
   }
 }
 

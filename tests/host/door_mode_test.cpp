@@ -293,8 +293,8 @@ TEST_F(DoorModeTest, TheChainsErrorsReachTheLogToo) {
   ASSERT_EQ(symlink((temp / "elsewhere").c_str(), (host + "/wyrmhold.log").c_str()), 0);
   r = LeaveAtTheMenu({host, "--dropfile", drop});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "tarnlip: CASINO.PLY is torn\nwyrmhold: cannot append to " + host +
-                       "/wyrmhold.log: a symbolic link is in its place\n");
+  EXPECT_EQ(r.err, "tarnlip: CASINO.PLY is torn\nwyrmhold: create " + host +
+                       "/wyrmhold.log: a symbolic link is in its place; not followed\n");
   EXPECT_EQ(ReadFileBytes(temp / "elsewhere"), "");
 }
 
