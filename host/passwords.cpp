@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/file_descriptor.h"
 #include "platform/file_error.h"
 #include "platform/paths.h"
 #include "platform/record_lock.h"
@@ -68,26 +69,6 @@ std::string Crypt(std::string_view password, const std::string& setting) {
   if (hash == nullptr || hash[0] == '*') return "";
   return hash;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes it now; false, errno set, when the close fails.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // Opens a file of the passwords' own, never through a symbolic link, and
 // makes its mode the secret one whatever the umask or its earlier mode.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/file_descriptor.h"
 #include "platform/file_error.h"
 #include "platform/file_modes.h"
 #include "platform/number_text.h"
@@ -15,28 +16,6 @@
 #include "platform/write_all.h"
 
 namespace {
-
-// Closes the descriptor on every way out.
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-
-  // Closes a file that was written to: a delayed write error shows here.
-  void Close(const std::string& path) {
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) throw FileError("close", path, errno);
-  }
-
- private:
-  int fd_;
-};
 
 // Opens `path` and makes sure it is a regular file. O_NONBLOCK keeps the
 // open of a FIFO from waiting for its other end; on a regular file it
@@ -80,13 +59,13 @@ size_t ReadSome(int fd, const std::string& path, char* buffer, size_t size) {
 
 // Lines from byte `offset` of the file until `most` are in or the file ends.
 std::vector<std::string> ReadLines(const std::string& path, size_t most, off_t offset = 0) {
-  OpenFile file(OpenRegular(path, O_RDONLY, "open"));
-  if (offset > 0 && lseek(file.fd(), offset, SEEK_SET) < 0) throw FileError("seek", path, errno);
+  FileDescriptor file(OpenRegular(path, O_RDONLY, "open"));
+  if (offset > 0 && lseek(file.get(), offset, SEEK_SET) < 0) throw FileError("seek", path, errno);
   std::vector<std::string> lines;
   std::string line;
   char buffer[65536];
   while (lines.size() < most) {
-    size_t n = ReadSome(file.fd(), path, buffer, sizeof buffer);
+    size_t n = ReadSome(file.get(), path, buffer, sizeof buffer);
     if (n == 0) {
       if (line.size() > kLongestTextLine) LineTooLong(path, lines.size() + 1);
       if (!line.empty()) lines.push_back(line);
@@ -165,19 +144,19 @@ std::vector<std::string> SplitLines(const std::string& contents) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  OpenFile file(OpenRegular(path, O_RDONLY, "open"));
+  FileDescriptor file(OpenRegular(path, O_RDONLY, "open"));
   std::string contents;
   char buffer[65536];
-  while (size_t n = ReadSome(file.fd(), path, buffer, sizeof buffer)) contents.append(buffer, n);
+  while (size_t n = ReadSome(file.get(), path, buffer, sizeof buffer)) contents.append(buffer, n);
   return contents;
 }
 
 std::string ReadLeadingBytes(const std::string& path, size_t size) {
-  OpenFile file(OpenRegular(path, O_RDONLY, "open"));
+  FileDescriptor file(OpenRegular(path, O_RDONLY, "open"));
   std::string bytes(size, '\0');
   size_t done = 0;
   while (done < size) {
-    size_t n = ReadSome(file.fd(), path, bytes.data() + done, size - done);
+    size_t n = ReadSome(file.get(), path, bytes.data() + done, size - done);
     if (n == 0) break;
     done += n;
   }
@@ -226,24 +205,25 @@ std::vector<std::string> ReadFirstTextLines(const std::string& path, size_t coun
 }
 
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines, mode_t mode) {
-  OpenFile file(OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, "create", mode));
+  FileDescriptor file(OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, "create", mode));
   std::string data;
   for (const std::string& line : lines) data += line + "\r\n";
-  if (!WriteAll(file.fd(), data)) {
+  if (!WriteAll(file.get(), data)) {
     int err = errno;
-    CutAtOffset(file.fd());
+    CutAtOffset(file.get());
     throw FileError("write", path, err);
   }
-  if (!CutAtOffset(file.fd())) throw FileError("write", path, errno);
-  file.Close(path);
+  if (!CutAtOffset(file.get())) throw FileError("write", path, errno);
+  if (!file.Close()) throw FileError("close", path, errno);
 }
 
 void AppendTextLines(const std::string& path, const std::vector<std::string>& lines, mode_t mode) {
-  OpenFile file(OpenRegular(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, "create", mode));
+  FileDescriptor file(
+      OpenRegular(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, "create", mode));
   std::string data;
   for (const std::string& line : lines) data += line + "\r\n";
-  AppendWhole(file.fd(), path, data);
-  file.Close(path);
+  AppendWhole(file.get(), path, data);
+  if (!file.Close()) throw FileError("close", path, errno);
 }
 
 std::string TrimmedText(std::string_view text, std::string_view blanks) {
