@@ -339,7 +339,8 @@ TEST_F(LocalScreenTest, ARealTerminalAnswersTheCharsetProbe) {
   ASSERT_TRUE(door.WaitFor("Press S to Stop or P to Pause"));
   EXPECT_TRUE(door.WaitFor("\u2665\u2666\u2663\u2660"));
   door.Keys("Q");
-  for (int i = 0; i < 100 && !PathExists(dir / "rc"); ++i)
+  // The shell makes rc before it writes the status into it.
+  for (int i = 0; i < 100 && ReadFileBytes(dir / "rc").empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ReadFileBytes(dir / "rc"), "0\n");
 }

@@ -962,7 +962,7 @@ TEST(QuillbyScreen, MainMenuOnARealTerminal) {
   tmux.Run({"send-keys", "-t", "q", "q"});
   screen = tmux.WaitFor("exit=0");
   EXPECT_NE(screen.find("Your Command ;\nexit=0"), std::string::npos) << screen;
-  for (int i = 0; i < 100 && !PathExists(dir / "after.txt"); ++i)
+  for (int i = 0; i < 100 && ReadFileBytes(dir / "after.txt").empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(ReadFileBytes(dir / "after.txt"), ReadFileBytes(dir / "before.txt"));
@@ -982,7 +982,7 @@ TEST(QuillbyScreen, InterruptRestoresTheTerminal) {
   tmux.Run({"send-keys", "-t", "q", "s", "C-c"});
   std::string screen = tmux.WaitFor("exit=130");
   EXPECT_NE(screen.find("exit=130"), std::string::npos) << screen;
-  for (int i = 0; i < 100 && !PathExists(dir / "after.txt"); ++i)
+  for (int i = 0; i < 100 && ReadFileBytes(dir / "after.txt").empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(ReadFileBytes(dir / "after.txt"), ReadFileBytes(dir / "before.txt"));
